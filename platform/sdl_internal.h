@@ -1,0 +1,63 @@
+// sdl_internal.h -- what the SDL platform files share with each other (and with the layer
+// tests and the benchmark); the game never includes it.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstddef>
+
+// ---- sdl_window.cpp: window, renderer, events, flip ----------------------------------------
+
+extern SDL_Window* PlatformWindow;     // null before StartPlatform and after EndPlatform
+extern SDL_Renderer* PlatformRenderer; // likewise
+
+// True from the window's close (button, window manager, SIGTERM) on.
+bool PlatformClosed();
+
+// Handles every waiting SDL event: tracks focus, minimising and the close (which hides the
+// window at once). Does not wait and does not touch the input snapshots.
+void PumpWindowEvents();
+
+// While the window is open and inactive or minimised: pumps events and sleeps about 25 ms
+// between wakes, until it is active again or closed.
+void WaitWhileInactive();
+
+// Windows under SDL's dummy and offscreen drivers never gain focus; the layer tests and the
+// benchmark call this so that waiting-while-inactive does not hold them. The game never does.
+void AssumeWindowActive();
+
+// The benchmark presents as fast as it can: no pacing in FlipScreen while this is off.
+void SetFlipPacing(bool On);
+
+// ---- sdl_input.cpp: keyboard snapshot and joypads -------------------------------------------
+
+// Registers the joypads present now (game controllers first, then the other joysticks).
+void StartInput();
+void EndInput();
+
+// Waits while inactive, then (at most once per millisecond, never after the close) handles
+// the waiting events and brings the keyboard and joypad snapshots up to date.
+void RefreshInput();
+
+// The PC keyboard scan code of an SDL scan code, 0 when the key has none.
+int PcScanCodeOf(SDL_Scancode Code);
+
+// ---- sdl_images.cpp: image table and atlas --------------------------------------------------
+
+// Makes the atlas textures; false (and Why filled) when they cannot be made.
+bool StartImages(char* Why, std::size_t WhySize);
+void EndImages();
+
+// ---- sdl_text.cpp: fixed-pitch face and glyph cache -----------------------------------------
+
+// Finds the face and renders the glyph cache. Never fails the start: without a usable font
+// text is simply not drawn.
+void StartText();
+void EndText();
+
+// ---- sdl_lock.cpp: one copy per user ---------------------------------------------------------
+
+// Takes the per-user lock; false (and Why filled) when another copy holds it or no safe lock
+// can be made.
+bool TakeInstanceLock(char* Why, std::size_t WhySize);
+void ReleaseInstanceLock();
