@@ -42,6 +42,11 @@ void RefreshInput();
 // The PC keyboard scan code of an SDL scan code, 0 when the key has none.
 int PcScanCodeOf(SDL_Scancode Code);
 
+// Test-only: RefreshInput reads key states from State (NumKeys entries, indexed by SDL scan
+// code) instead of SDL's keyboard, which nothing can press under the dummy driver; null goes
+// back to SDL's. The game never calls it.
+void OverrideKeyboardStateForTests(const Uint8* State, int NumKeys);
+
 // ---- sdl_images.cpp: image table and atlas --------------------------------------------------
 
 // Makes the atlas textures; false (and Why filled) when they cannot be made.
