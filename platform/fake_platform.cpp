@@ -12,22 +12,33 @@ namespace {
 constexpr int MaxScriptEntries = 1024;
 constexpr int MaxFailingImages = 16;
 constexpr int NoFrame = -1;
+constexpr int NoWaits = -1;
 
 struct KeyHold { int ScanCode, From, To; };
 struct PadPush { int PadNumber, Bits, From, To; };
+struct WaitHold { int ScanCode, Waits; };
+struct Release { int ScanCode, Frame; bool Active; };
 
 KeyHold KeyScript[MaxScriptEntries];
 int KeyScriptLength;
 PadPush PadScript[MaxScriptEntries];
 int PadScriptLength;
+WaitHold WaitHoldScript[MaxScriptEntries];
+int WaitHoldScriptLength;
+Release ReleaseScript[MaxScriptEntries];
+int ReleaseScriptLength;
 char FailingImages[MaxFailingImages][64];
 int FailingImageCount;
 
 int StartResult;
 int CloseFrame;
+int CloseWaits;
 bool Closed;
 int FrozenFrame;  // the frame whose keys the snapshot holds once closed
+int FrozenWaits;  // the waits made when the snapshot froze
 int Flips;
+int Waits;
+int LogStartFrame;
 int ImagesGiven;
 int Counts[CallPadQuery + 1];
 FakeCall Log[FakeLogCapacity];
@@ -49,20 +60,34 @@ void CopyText(FakeCall& Call, const char* Text) {
   Call.Text[Length] = '\0';
 }
 
-// Every message and keyboard query handles the window's messages first: the close lands here.
+// Every message and input query handles the window's messages first: the close lands here.
 void HandleMessages() {
-  if (!Closed && CloseFrame != NoFrame && Flips >= CloseFrame) {
+  if (Closed) return;
+  const bool FrameCame = CloseFrame != NoFrame && Flips >= CloseFrame;
+  const bool WaitsCame = CloseWaits != NoWaits && Waits >= CloseWaits;
+  if (FrameCame || WaitsCame) {
     Closed = true;
     FrozenFrame = Flips - 1;  // the last snapshot was taken before this frame's queries
+    FrozenWaits = Waits;
   }
 }
 
 int KeyFrame() { return Closed ? FrozenFrame : Flips; }
+int KeyWaits() { return Closed ? FrozenWaits : Waits; }
 
-bool KeyHeldIn(int ScanCode, int Frame) {
+bool KeyHeldNow(int ScanCode) {
+  const int Frame = KeyFrame();
+  for (int I = 0; I < ReleaseScriptLength; ++I) {
+    const Release& Let = ReleaseScript[I];
+    if (Let.Active && Let.ScanCode == ScanCode && Let.Frame == Frame) return false;
+  }
   for (int I = 0; I < KeyScriptLength; ++I) {
     const KeyHold& Hold = KeyScript[I];
     if (Hold.ScanCode == ScanCode && Frame >= Hold.From && Frame <= Hold.To) return true;
+  }
+  for (int I = 0; I < WaitHoldScriptLength; ++I) {
+    const WaitHold& Hold = WaitHoldScript[I];
+    if (Hold.ScanCode == ScanCode && KeyWaits() >= Hold.Waits) return true;
   }
   return false;
 }
@@ -73,11 +98,16 @@ bool KeyHeldIn(int ScanCode, int Frame) {
 
 void FakeReset() {
   KeyScriptLength = PadScriptLength = FailingImageCount = 0;
+  WaitHoldScriptLength = ReleaseScriptLength = 0;
   StartResult = 0;
   CloseFrame = NoFrame;
+  CloseWaits = NoWaits;
   Closed = false;
   FrozenFrame = 0;
+  FrozenWaits = 0;
   Flips = 0;
+  Waits = 0;
+  LogStartFrame = NoFrame;
   ImagesGiven = 0;
   std::memset(Counts, 0, sizeof Counts);
   LogLength = 0;
@@ -93,7 +123,16 @@ void FakePushPad(int PadNumber, int Bits, int From, int To) {
   if (PadScriptLength < MaxScriptEntries) PadScript[PadScriptLength++] = PadPush{PadNumber, Bits, From, To};
 }
 
+void FakeHoldKeyAfterWaits(int ScanCode, int After) {
+  if (WaitHoldScriptLength < MaxScriptEntries) WaitHoldScript[WaitHoldScriptLength++] = WaitHold{ScanCode, After};
+}
+
+void FakeReleaseKeyAtMessages(int ScanCode, int Frame) {
+  if (ReleaseScriptLength < MaxScriptEntries) ReleaseScript[ReleaseScriptLength++] = Release{ScanCode, Frame, false};
+}
+
 void FakeCloseAtFrame(int Frame) { CloseFrame = Frame; }
+void FakeCloseAfterWaits(int After) { CloseWaits = After; }
 
 void FakeFailImage(const char* Path) {
   if (FailingImageCount < MaxFailingImages)
@@ -105,6 +144,7 @@ int FakeCount(FakeCallKind Kind) { return Counts[Kind]; }
 int FakeLogLength() { return LogLength; }
 const FakeCall& FakeLogAt(int Index) { return Log[Index]; }
 void FakeStartLogging() { LogLength = 0; }
+void FakeStartLoggingAtFrame(int Frame) { LogStartFrame = Frame; }
 
 // ---- the platform header -----------------------------------------------------------------
 
@@ -121,17 +161,23 @@ void EndPlatform() { Record(CallEnd); }
 int ProcessMessages() {
   HandleMessages();
   const int Result = Closed ? -1 : 0;
+  for (int I = 0; I < ReleaseScriptLength && !Closed; ++I)
+    if (ReleaseScript[I].Frame == Flips) ReleaseScript[I].Active = true;
   Record(CallMessages).Value = Result;
   return Result;
 }
 
-void WaitForEvents(int MaxMilliseconds) { Record(CallWaitForEvents).Value = MaxMilliseconds; }
+void WaitForEvents(int MaxMilliseconds) {
+  Record(CallWaitForEvents).Value = MaxMilliseconds;
+  ++Waits;
+}
 void SetDrawTargetBackBuffer() { Record(CallDrawTarget); }
 void ClearDrawTarget() { Record(CallClear); }
 
 void FlipScreen() {
   Record(CallFlip).Value = Closed ? 0 : 1;  // 1 when the frame was shown
   ++Flips;
+  if (Flips == LogStartFrame) LogLength = 0;
 }
 
 int LoadImage(const char* Path) {
@@ -184,7 +230,7 @@ int IsKeyHeld(int ScanCode) {
   HandleMessages();
   FakeCall& Call = Record(CallKeyQuery);
   Call.X = ScanCode;
-  Call.Value = ScanCode >= 0 && ScanCode < 256 && KeyHeldIn(ScanCode, KeyFrame()) ? 1 : 0;
+  Call.Value = ScanCode >= 0 && ScanCode < 256 && KeyHeldNow(ScanCode) ? 1 : 0;
   return Call.Value;
 }
 
@@ -194,7 +240,7 @@ int HeldKeyCode() {
   FakeCall& Call = Record(CallAnyKeyQuery);
   for (int Code = 1; Code < 256; ++Code) {
     if (Code == 0x3A || Code == 0x70 || Code == 0x94) continue;
-    if (KeyHeldIn(Code, KeyFrame())) {
+    if (KeyHeldNow(Code)) {
       Call.Value = Code;
       return Code;
     }
@@ -202,12 +248,15 @@ int HeldKeyCode() {
   return 0;
 }
 
+// Joypads share the keyboard's snapshot: the query handles messages and freezes with it.
 int JoypadDirections(int PadNumber) {
+  HandleMessages();
   FakeCall& Call = Record(CallPadQuery);
   Call.X = PadNumber;
+  const int Frame = KeyFrame();
   for (int I = 0; I < PadScriptLength; ++I) {
     const PadPush& Push = PadScript[I];
-    if (Push.PadNumber == PadNumber && Flips >= Push.From && Flips <= Push.To) Call.Value |= Push.Bits;
+    if (Push.PadNumber == PadNumber && Frame >= Push.From && Frame <= Push.To) Call.Value |= Push.Bits;
   }
   return Call.Value;
 }

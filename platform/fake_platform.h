@@ -48,9 +48,20 @@ void FakeHoldKey(int ScanCode, int From, int To);
 // Joypad PadNumber reports Bits in frames From..To.
 void FakePushPad(int PadNumber, int Bits, int From, int To);
 
-// The window closes at the first message, key or any-key query made in Frame; from then on
-// messages answer -1, the keyboard snapshot is frozen and flips show nothing.
+// Scan code held in every frame once WaitForEvents has been called Waits times: a key pressed
+// while a polling loop waits without flipping.
+void FakeHoldKeyAfterWaits(int ScanCode, int Waits);
+
+// From the first ProcessMessages call made in Frame, ScanCode reads as released for the rest of
+// that frame: a key let go between two queries of one frame.
+void FakeReleaseKeyAtMessages(int ScanCode, int Frame);
+
+// The window closes at the first message or input query made in Frame; from then on
+// messages answer -1, the keyboard and joypad snapshot is frozen and flips show nothing.
 void FakeCloseAtFrame(int Frame);
+
+// Like FakeCloseAtFrame, at the first such query once WaitForEvents has been called Waits times.
+void FakeCloseAfterWaits(int Waits);
 
 // The image load of Path (as the game passes it) fails with -1.
 void FakeFailImage(const char* Path);
@@ -61,9 +72,12 @@ int FakeFrame();
 // Calls of one kind made so far, logged or not.
 int FakeCount(FakeCallKind Kind);
 
-// The log: the first FakeLogCapacity calls since FakeReset (or since FakeStartLogging).
+// The log: the first FakeLogCapacity calls since FakeReset (or since the last start of logging).
 int FakeLogLength();
 const FakeCall& FakeLogAt(int Index);
 
 // Empties the log (counters stay) so that a long run can record just its last frames.
 void FakeStartLogging();
+
+// Empties the log at the flip that starts Frame, during a run the test cannot interrupt.
+void FakeStartLoggingAtFrame(int Frame);
