@@ -1,0 +1,138 @@
+#!/usr/bin/env python3
+"""make_media.py -- draws blastboard's six 32 x 32 images into this folder (standard library only).
+
+Colours the real-window tests rely on (x, y inside the 32 x 32 image):
+  siro.png    white cell, RGB: (2..29, 2..29) flat (255,255,255); 1-px edge (200,200,200)
+  aka.png     red cell,   RGB: (2..29, 2..29) flat (220,40,40);   1-px edge (150,25,25)
+  ao.png      blue cell,  RGB: (2..29, 2..29) flat (40,80,220);   1-px edge (25,50,150)
+  kasoru.png  cursor,     RGBA: a frame 3 px wide (x or y in 0..2 or 29..31) of opaque
+              (255,220,0); every other pixel fully transparent
+  sp.png      player 1's bomb, RGBA: opaque band at (9..23, 15..18), (16,16) = (235,30,30)
+  sp2.png     player 2's bomb, RGBA: opaque band at (9..23, 15..18), (16,16) = (0,200,255)
+The cell images hold no pure-black pixel (it would be left out when drawn).
+Run it with no argument to rewrite the images next to this script.
+"""
+
+import os
+import struct
+import sys
+import zlib
+
+Size = 32
+
+CellCentre = {"siro": (255, 255, 255), "aka": (220, 40, 40), "ao": (40, 80, 220)}
+CellEdge = {"siro": (200, 200, 200), "aka": (150, 25, 25), "ao": (25, 50, 150)}
+CursorColour = (255, 220, 0)
+# Player: (body, band, highlight)
+BombColours = {
+    "sp": ((70, 12, 12), (235, 30, 30), (150, 70, 70)),
+    "sp2": ((14, 24, 80), (0, 200, 255), (80, 100, 170)),
+}
+FuseColour = (190, 160, 110)
+SparkColour = (255, 235, 120)
+
+
+def Chunk(Kind, Data):
+    Body = Kind + Data
+    return struct.pack(">I", len(Data)) + Body + struct.pack(">I", zlib.crc32(Body) & 0xFFFFFFFF)
+
+
+def EncodePng(Rows, HasAlpha):
+    """Rows: Size lists of (r,g,b) or (r,g,b,a) tuples."""
+    ColourType = 6 if HasAlpha else 2
+    Raw = bytearray()
+    for Row in Rows:
+        Raw.append(0)  # filter: none
+        for Pixel in Row:
+            Raw.extend(Pixel)
+    Header = struct.pack(">IIBBBBB", Size, Size, 8, ColourType, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + Chunk(b"IHDR", Header)
+            + Chunk(b"IDAT", zlib.compress(bytes(Raw), 9)) + Chunk(b"IEND", b""))
+
+
+def Cell(Name):
+    Centre, Edge = CellCentre[Name], CellEdge[Name]
+    # A soft bevel between edge and centre: one ring halfway between them.
+    Ring = tuple((a + b) // 2 for a, b in zip(Centre, Edge))
+    Rows = []
+    for Y in range(Size):
+        Row = []
+        for X in range(Size):
+            Depth = min(X, Y, Size - 1 - X, Size - 1 - Y)
+            Row.append(Edge if Depth == 0 else Ring if Depth == 1 else Centre)
+        Rows.append(Row)
+    return Rows
+
+
+def Cursor():
+    Clear = (0, 0, 0, 0)
+    Solid = CursorColour + (255,)
+    return [[Solid if min(X, Y, Size - 1 - X, Size - 1 - Y) < 3 else Clear for X in range(Size)]
+            for Y in range(Size)]
+
+
+def Coverage(X, Y, Inside):
+    """Share of the pixel's 4 x 4 sample points for which Inside(sx, sy) holds."""
+    Hits = 0
+    for Sy in range(4):
+        for Sx in range(4):
+            if Inside(X + (Sx + 0.5) / 4, Y + (Sy + 0.5) / 4):
+                Hits += 1
+    return Hits / 16
+
+
+def Bomb(Name):
+    Body, Band, Highlight = BombColours[Name]
+    Cx, Cy, Radius = 16.0, 17.5, 11.0
+
+    def InBody(Sx, Sy):
+        return (Sx - Cx) ** 2 + (Sy - Cy) ** 2 <= Radius ** 2
+
+    def OnFuse(Sx, Sy):
+        # A short diagonal cord from the top of the body up to the right.
+        T = (Sx - 16.0)
+        return 0 <= T <= 7 and abs((Sy - 7.0) + T * 0.75) <= 0.9
+
+    def InSpark(Sx, Sy):
+        return (Sx - 24.0) ** 2 + (Sy - 1.8) ** 2 <= 2.2 ** 2
+
+    Rows = []
+    for Y in range(Size):
+        Row = []
+        for X in range(Size):
+            Colour, Alpha = (0, 0, 0), 0.0
+            Fuse = Coverage(X, Y, OnFuse)
+            if Fuse:
+                Colour, Alpha = FuseColour, Fuse
+            Spark = Coverage(X, Y, InSpark)
+            if Spark:
+                Colour, Alpha = SparkColour, max(Alpha, Spark)
+            Cover = Coverage(X, Y, InBody)
+            if Cover:
+                if 15 <= Y <= 18 and 9 <= X <= 23:
+                    Colour = Band
+                elif (X - 11.5) ** 2 + (Y - 11.5) ** 2 <= 2.3 ** 2:
+                    Colour = Highlight
+                else:
+                    Colour = Body
+                Alpha = max(Alpha, Cover)
+            Level = int(round(Alpha * 255))
+            Row.append(Colour + (Level,) if Level else (0, 0, 0, 0))
+        Rows.append(Row)
+    return Rows
+
+
+def Main():
+    Folder = os.path.dirname(os.path.abspath(__file__))
+    Images = {Name + ".png": EncodePng(Cell(Name), False) for Name in CellCentre}
+    Images["kasoru.png"] = EncodePng(Cursor(), True)
+    for Name in BombColours:
+        Images[Name + ".png"] = EncodePng(Bomb(Name), True)
+    for FileName, Data in sorted(Images.items()):
+        with open(os.path.join(Folder, FileName), "wb") as Out:
+            Out.write(Data)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(Main())

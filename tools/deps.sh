@@ -1,0 +1,36 @@
+# deps.sh -- the Debian packages blastboard needs, and a function that installs the missing ones.
+# Sourced by tools/play and tools/test.
+
+BUILD_PACKAGES=(cmake g++ pkg-config libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
+  libfontconfig-dev fonts-dejavu-core)
+
+# The build set plus the test framework, the headless X server and window manager, the tools
+# that drive and read the real window, SDL's test programs (the benchmark's peer) and valgrind.
+TEST_PACKAGES=("${BUILD_PACKAGES[@]}" libgtest-dev googletest xvfb openbox xdotool imagemagick
+  wmctrl x11-utils libsdl2-tests valgrind)
+
+# Installs those of the named packages that are not installed yet; fails with a message when
+# it cannot.
+install_missing() {
+  local missing=() package runner=()
+  for package in "$@"; do
+    if [[ "$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null)" != "install ok installed" ]]; then
+      missing+=("$package")
+    fi
+  done
+  ((${#missing[@]} == 0)) && return 0
+
+  echo "Installing missing packages: ${missing[*]}"
+  if ((EUID != 0)); then
+    if ! command -v sudo >/dev/null; then
+      echo "error: these packages are missing and installing them needs root (no sudo found): ${missing[*]}" >&2
+      return 1
+    fi
+    runner=(sudo)
+  fi
+  if ! "${runner[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q ||
+     ! "${runner[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"; then
+    echo "error: could not install: ${missing[*]}" >&2
+    return 1
+  fi
+}
