@@ -32,12 +32,12 @@
 #define TEXT_TEST_COUNTS_ALLOCATIONS 1
 #endif
 
+#if TEXT_TEST_COUNTS_ALLOCATIONS
 namespace {
 thread_local bool CountingAllocations = false;
 thread_local long AllocationCount = 0;
 }  // namespace
 
-#if TEXT_TEST_COUNTS_ALLOCATIONS
 extern "C" {
 void* __libc_malloc(size_t Size);
 void* __libc_calloc(size_t Count, size_t Size);
