@@ -20,7 +20,9 @@ constexpr Direction Directions[] = {
     {{KeyDown, KeyS}, PadDown, 0, 1},
 };
 
-bool OnBoard(int X, int Y) { return X >= 0 && X < BoardColumns && Y >= 0 && Y < BoardRows; }
+bool OnBoard(int X, int Y) {
+  return X >= 0 && X < BoardColumns && Y >= 0 && Y < BoardRows;
+}
 
 void MovePlayer(int Player) {
   PlayerState& Cursor = Match.Players[Player];
@@ -31,7 +33,8 @@ void MovePlayer(int Player) {
   const int PadNumber = Player + 1;
   for (const Direction& Way : Directions) {
     // The joypad is asked only when the key is not held.
-    const bool Requested = IsKeyHeld(Way.Keys[Player]) || (JoypadDirections(PadNumber) & Way.PadBit);
+    const bool Requested =
+        IsKeyHeld(Way.Keys[Player]) || (JoypadDirections(PadNumber) & Way.PadBit);
     const int NewX = Cursor.X + Way.DeltaX;
     const int NewY = Cursor.Y + Way.DeltaY;
     if (Requested && OnBoard(NewX, NewY)) {

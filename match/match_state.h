@@ -8,7 +8,7 @@ constexpr int BoardRows = 22;
 constexpr int BombSlotsPerPlayer = 3;
 constexpr int FuseFrames = 15;      // a lit bomb blasts when its Fuse reaches this
 constexpr int MoveRepeatWait = 10;  // frames a cursor waits after a move
-constexpr int MatchFrames = 6000;   // start of the countdown; the match plays MatchFrames + 1 frames
+constexpr int MatchFrames = 6000;  // start of the countdown; the match plays MatchFrames + 1 frames
 constexpr int PlayerCount = 2;
 
 enum CellColor : int32_t { White = 0, Red = 1, Blue = 2 };
@@ -46,7 +46,9 @@ void ResetMatch();
 int CountCells(CellColor Color);
 
 // The colour a player's blasts paint.
-inline CellColor ColorOfPlayer(int Player) { return Player == 0 ? Red : Blue; }
+inline CellColor ColorOfPlayer(int Player) {
+  return Player == 0 ? Red : Blue;
+}
 
 // Per-frame rules, called in this order by the match loop.
 void MoveCursors();

@@ -14,10 +14,19 @@ constexpr int MaxFailingImages = 16;
 constexpr int NoFrame = -1;
 constexpr int NoWaits = -1;
 
-struct KeyHold { int ScanCode, From, To; };
-struct PadPush { int PadNumber, Bits, From, To; };
-struct WaitHold { int ScanCode, Waits; };
-struct Release { int ScanCode, Frame; bool Active; };
+struct KeyHold {
+  int ScanCode, From, To;
+};
+struct PadPush {
+  int PadNumber, Bits, From, To;
+};
+struct WaitHold {
+  int ScanCode, Waits;
+};
+struct Release {
+  int ScanCode, Frame;
+  bool Active;
+};
 
 KeyHold KeyScript[MaxScriptEntries];
 int KeyScriptLength;
@@ -72,8 +81,12 @@ void HandleMessages() {
   }
 }
 
-int KeyFrame() { return Closed ? FrozenFrame : Flips; }
-int KeyWaits() { return Closed ? FrozenWaits : Waits; }
+int KeyFrame() {
+  return Closed ? FrozenFrame : Flips;
+}
+int KeyWaits() {
+  return Closed ? FrozenWaits : Waits;
+}
 
 bool KeyHeldNow(int ScanCode) {
   const int Frame = KeyFrame();
@@ -113,50 +126,76 @@ void FakeReset() {
   LogLength = 0;
 }
 
-void FakeSetStartResult(int Result) { StartResult = Result; }
+void FakeSetStartResult(int Result) {
+  StartResult = Result;
+}
 
 void FakeHoldKey(int ScanCode, int From, int To) {
-  if (KeyScriptLength < MaxScriptEntries) KeyScript[KeyScriptLength++] = KeyHold{ScanCode, From, To};
+  if (KeyScriptLength < MaxScriptEntries)
+    KeyScript[KeyScriptLength++] = KeyHold{ScanCode, From, To};
 }
 
 void FakePushPad(int PadNumber, int Bits, int From, int To) {
-  if (PadScriptLength < MaxScriptEntries) PadScript[PadScriptLength++] = PadPush{PadNumber, Bits, From, To};
+  if (PadScriptLength < MaxScriptEntries)
+    PadScript[PadScriptLength++] = PadPush{PadNumber, Bits, From, To};
 }
 
 void FakeHoldKeyAfterWaits(int ScanCode, int After) {
-  if (WaitHoldScriptLength < MaxScriptEntries) WaitHoldScript[WaitHoldScriptLength++] = WaitHold{ScanCode, After};
+  if (WaitHoldScriptLength < MaxScriptEntries)
+    WaitHoldScript[WaitHoldScriptLength++] = WaitHold{ScanCode, After};
 }
 
 void FakeReleaseKeyAtMessages(int ScanCode, int Frame) {
-  if (ReleaseScriptLength < MaxScriptEntries) ReleaseScript[ReleaseScriptLength++] = Release{ScanCode, Frame, false};
+  if (ReleaseScriptLength < MaxScriptEntries)
+    ReleaseScript[ReleaseScriptLength++] = Release{ScanCode, Frame, false};
 }
 
-void FakeCloseAtFrame(int Frame) { CloseFrame = Frame; }
-void FakeCloseAfterWaits(int After) { CloseWaits = After; }
+void FakeCloseAtFrame(int Frame) {
+  CloseFrame = Frame;
+}
+void FakeCloseAfterWaits(int After) {
+  CloseWaits = After;
+}
 
 void FakeFailImage(const char* Path) {
   if (FailingImageCount < MaxFailingImages)
     std::snprintf(FailingImages[FailingImageCount++], sizeof FailingImages[0], "%s", Path);
 }
 
-int FakeFrame() { return Flips; }
-int FakeCount(FakeCallKind Kind) { return Counts[Kind]; }
-int FakeLogLength() { return LogLength; }
-const FakeCall& FakeLogAt(int Index) { return Log[Index]; }
-void FakeStartLogging() { LogLength = 0; }
-void FakeStartLoggingAtFrame(int Frame) { LogStartFrame = Frame; }
+int FakeFrame() {
+  return Flips;
+}
+int FakeCount(FakeCallKind Kind) {
+  return Counts[Kind];
+}
+int FakeLogLength() {
+  return LogLength;
+}
+const FakeCall& FakeLogAt(int Index) {
+  return Log[Index];
+}
+void FakeStartLogging() {
+  LogLength = 0;
+}
+void FakeStartLoggingAtFrame(int Frame) {
+  LogStartFrame = Frame;
+}
 
 // ---- the platform header -----------------------------------------------------------------
 
 void SetWindowMode(int) {}
-int SetGraphicsMode(int, int, int, int) { return 0; }
+int SetGraphicsMode(int, int, int, int) {
+  return 0;
+}
 
 int StartPlatform() {
   Record(CallStart).Value = StartResult;
   return StartResult;
 }
 
-void EndPlatform() { Record(CallEnd); }
+void EndPlatform() {
+  Record(CallEnd);
+}
 
 int ProcessMessages() {
   HandleMessages();
@@ -171,8 +210,12 @@ void WaitForEvents(int MaxMilliseconds) {
   Record(CallWaitForEvents).Value = MaxMilliseconds;
   ++Waits;
 }
-void SetDrawTargetBackBuffer() { Record(CallDrawTarget); }
-void ClearDrawTarget() { Record(CallClear); }
+void SetDrawTargetBackBuffer() {
+  Record(CallDrawTarget);
+}
+void ClearDrawTarget() {
+  Record(CallClear);
+}
 
 void FlipScreen() {
   Record(CallFlip).Value = Closed ? 0 : 1;  // 1 when the frame was shown
@@ -256,7 +299,8 @@ int JoypadDirections(int PadNumber) {
   const int Frame = KeyFrame();
   for (int I = 0; I < PadScriptLength; ++I) {
     const PadPush& Push = PadScript[I];
-    if (Push.PadNumber == PadNumber && Frame >= Push.From && Frame <= Push.To) Call.Value |= Push.Bits;
+    if (Push.PadNumber == PadNumber && Frame >= Push.From && Frame <= Push.To)
+      Call.Value |= Push.Bits;
   }
   return Call.Value;
 }

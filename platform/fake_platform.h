@@ -26,12 +26,12 @@ enum FakeCallKind {
 
 struct FakeCall {
   FakeCallKind Kind;
-  int Frame;       // flips made before this call
-  int X, Y;        // draw position; box left and top
+  int Frame;  // flips made before this call
+  int X, Y;   // draw position; box left and top
   int Right, Bottom;
-  int Value;       // image handle, scan code, pad number, or the query's answer
+  int Value;  // image handle, scan code, pad number, or the query's answer
   uint32_t Color;
-  char Text[48];   // drawn text or loaded path, cut to fit
+  char Text[48];  // drawn text or loaded path, cut to fit
 };
 
 constexpr int FakeLogCapacity = 1 << 16;

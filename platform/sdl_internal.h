@@ -8,8 +8,8 @@
 
 // ---- sdl_window.cpp: window, renderer, events, flip ----------------------------------------
 
-extern SDL_Window* PlatformWindow;     // null before StartPlatform and after EndPlatform
-extern SDL_Renderer* PlatformRenderer; // likewise
+extern SDL_Window* PlatformWindow;      // null before StartPlatform and after EndPlatform
+extern SDL_Renderer* PlatformRenderer;  // likewise
 
 // True from the window's close (button, window manager, SIGTERM) on.
 bool PlatformClosed();

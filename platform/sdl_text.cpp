@@ -1,4 +1,5 @@
-// sdl_text.cpp -- the fixed-pitch text face, found once through fontconfig and drawn from a glyph atlas.
+// sdl_text.cpp -- the fixed-pitch text face, found once through fontconfig and drawn from a glyph
+// atlas.
 #include "platform/platform.h"
 #include "platform/sdl_internal.h"
 
@@ -65,8 +66,8 @@ bool MatchFont(FcConfig* Config, const char* Pattern, const char* Family, FontCh
   FcPatternGetInteger(Match, FC_INDEX, 0, &FaceIndex);
   if (FcPatternGetString(Match, FC_FILE, 0, &File) == FcResultMatch && Slant == FC_SLANT_ROMAN &&
       (!Family || HasFamily(Match, Family))) {
-    const int Length = std::snprintf(Choice->Path, sizeof Choice->Path, "%s",
-                                     reinterpret_cast<const char*>(File));
+    const int Length =
+        std::snprintf(Choice->Path, sizeof Choice->Path, "%s", reinterpret_cast<const char*>(File));
     Choice->FaceIndex = FaceIndex;
     Choice->Bold = Weight >= FC_WEIGHT_DEMIBOLD;
     Usable = Length > 0 && Length < FontPathSize;
@@ -108,13 +109,14 @@ bool IsInk(const SDL_Surface* Surface, int X, int Y) {
 // records where it lies and where it goes relative to the pen; the sheet becomes the atlas.
 bool FillAtlas(TTF_Font* Font, SDL_Surface* const* Rendered, int CellWidth, int CellHeight) {
   const int Rows = (GlyphCount + AtlasColumns - 1) / AtlasColumns;
-  SDL_Surface* Sheet = SDL_CreateRGBSurfaceWithFormat(0, AtlasColumns * CellWidth, Rows * CellHeight,
-                                                      32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* Sheet = SDL_CreateRGBSurfaceWithFormat(
+      0, AtlasColumns * CellWidth, Rows * CellHeight, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!Sheet) return false;
   const int Ascent = TTF_FontAscent(Font);
   int MinX, MaxX, MinY, MaxY;
   // Fixed pitch: the space's advance is every glyph's.
-  if (TTF_GlyphMetrics(Font, FirstGlyph, &MinX, &MaxX, &MinY, &MaxY, &Advance) != 0 || Advance <= 0) {
+  if (TTF_GlyphMetrics(Font, FirstGlyph, &MinX, &MaxX, &MinY, &MaxY, &Advance) != 0 ||
+      Advance <= 0) {
     SDL_FreeSurface(Sheet);
     return false;
   }
@@ -142,7 +144,8 @@ bool FillAtlas(TTF_Font* Font, SDL_Surface* const* Rendered, int CellWidth, int 
     const int CellY = (I / AtlasColumns) * CellHeight;
     for (int Y = Top; Y <= Bottom; ++Y) {
       Uint32* Row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(Sheet->pixels) +
-                                              (CellY + Y - Top) * Sheet->pitch) + CellX;
+                                              (CellY + Y - Top) * Sheet->pitch) +
+                    CellX;
       for (int X = Left; X <= Right; ++X)
         if (IsInk(Cell, X, Y)) Row[X - Left] = InkPixel;
     }
@@ -220,7 +223,8 @@ void DrawText(int X, int Y, const char* Text, uint32_t Color) {
     if (*Char < FirstGlyph || *Char > LastGlyph) continue;
     const Glyph& Shape = Glyphs[*Char - FirstGlyph];
     if (Shape.Source.w == 0) continue;
-    const SDL_Rect Target = {PenX + Shape.OffsetX, Y + Shape.OffsetY, Shape.Source.w, Shape.Source.h};
+    const SDL_Rect Target = {PenX + Shape.OffsetX, Y + Shape.OffsetY, Shape.Source.w,
+                             Shape.Source.h};
     SDL_RenderCopy(PlatformRenderer, Atlas, &Shape.Source, &Target);
   }
 }

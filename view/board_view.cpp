@@ -22,9 +22,12 @@ void DrawOnCell(int X, int Y, int Image) {
 
 int CellImage(CellColor Color) {
   switch (Color) {
-    case Red: return Images.RedCellImage;
-    case Blue: return Images.BlueCellImage;
-    default: return Images.WhiteCellImage;
+    case Red:
+      return Images.RedCellImage;
+    case Blue:
+      return Images.BlueCellImage;
+    default:
+      return Images.WhiteCellImage;
   }
 }
 
@@ -39,5 +42,6 @@ void DrawBoard() {
     for (const BombSlot& Slot : Match.Bombs[Player])
       if (Slot.Placed) DrawOnCell(Slot.X, Slot.Y, BombImages[Player]);  // lit or not, alike
 
-  for (const PlayerState& Cursor : Match.Players) DrawOnCell(Cursor.X, Cursor.Y, Images.CursorImage);
+  for (const PlayerState& Cursor : Match.Players)
+    DrawOnCell(Cursor.X, Cursor.Y, Images.CursorImage);
 }

@@ -8,7 +8,8 @@ uint32_t TextColor;
 
 namespace {
 
-constexpr int PanelLeft = 0, PanelTop = 0, PanelRight = 639, PanelBottom = 479;  // right, bottom excluded
+constexpr int PanelLeft = 0, PanelTop = 0, PanelRight = 639,
+              PanelBottom = 479;  // right, bottom excluded
 constexpr int PromptX = 250, PromptY = 194;
 constexpr int ScoreY = 360;
 constexpr int Player1ScoreX = 0;
@@ -19,7 +20,9 @@ constexpr int PromptPollMilliseconds = 10;
 
 }  // namespace
 
-void MakeTextColor() { TextColor = MakeColor(255, 255, 255); }
+void MakeTextColor() {
+  TextColor = MakeColor(255, 255, 255);
+}
 
 int ShowTitle() {
   const uint32_t Grey = MakeColor(128, 128, 128);

@@ -1,4 +1,5 @@
-// test_text.cpp -- the text face and glyph atlas, drawn by the software renderer under SDL's dummy driver.
+// test_text.cpp -- the text face and glyph atlas, drawn by the software renderer under SDL's dummy
+// driver.
 #include "layer_fixture.h"
 
 #include <SDL_ttf.h>
@@ -85,14 +86,15 @@ struct Ink {
 };
 
 void Clear(uint32_t Color) {
-  SDL_SetRenderDrawColor(PlatformRenderer, (Color >> 16) & 0xFF, (Color >> 8) & 0xFF, Color & 0xFF, 255);
+  SDL_SetRenderDrawColor(PlatformRenderer, (Color >> 16) & 0xFF, (Color >> 8) & 0xFF, Color & 0xFF,
+                         255);
   SDL_RenderClear(PlatformRenderer);
 }
 
 Pixels Read(SDL_Rect Area = SDL_Rect{0, 0, ScreenWidth, ScreenHeight}) {
   Pixels Result{Area, std::vector<uint32_t>(size_t(Area.w) * Area.h)};
-  EXPECT_EQ(SDL_RenderReadPixels(PlatformRenderer, &Area, SDL_PIXELFORMAT_ARGB8888, Result.Data.data(),
-                                 Area.w * 4),
+  EXPECT_EQ(SDL_RenderReadPixels(PlatformRenderer, &Area, SDL_PIXELFORMAT_ARGB8888,
+                                 Result.Data.data(), Area.w * 4),
             0)
       << SDL_GetError();
   for (uint32_t& Pixel : Result.Data) Pixel &= 0xFFFFFF;
@@ -182,8 +184,8 @@ TEST_F(TextTest, GlyphsAreDrawnInTheirColourAndNothingElse) {
   };
   const int Length = int(std::strlen(ShownLine));
   for (const ColourCase& Case : Cases) {
-    SCOPED_TRACE(testing::Message() << std::hex << "background " << Case.Back << " text " << Case.First
-                                    << " and " << Case.Second);
+    SCOPED_TRACE(testing::Message() << std::hex << "background " << Case.Back << " text "
+                                    << Case.First << " and " << Case.Second);
     struct Line {
       int X, Y;
       uint32_t Colour;
@@ -197,7 +199,8 @@ TEST_F(TextTest, GlyphsAreDrawnInTheirColourAndNothingElse) {
         const uint32_t Pixel = Screen.At(X, Y);
         const Line* Owner = nullptr;
         for (const Line& L : Lines)
-          if (X >= L.X && X < L.X + Length * Advance && Y >= L.Y && Y < L.Y + LineHeightBound) Owner = &L;
+          if (X >= L.X && X < L.X + Length * Advance && Y >= L.Y && Y < L.Y + LineHeightBound)
+            Owner = &L;
         if (!Owner) {
           Outside += Pixel != Case.Back;
         } else if (Pixel != Case.Back) {
@@ -211,7 +214,8 @@ TEST_F(TextTest, GlyphsAreDrawnInTheirColourAndNothingElse) {
         for (int Y = L.Y; Y < L.Y + LineHeightBound; ++Y)
           for (int X = L.X + Cell * Advance; X < L.X + (Cell + 1) * Advance; ++X)
             Count += Screen.At(X, Y) == L.Colour;
-        EXPECT_EQ(Count > 0, ShownLine[Cell] != ' ') << "cell " << Cell << " '" << ShownLine[Cell] << "'";
+        EXPECT_EQ(Count > 0, ShownLine[Cell] != ' ')
+            << "cell " << Cell << " '" << ShownLine[Cell] << "'";
       }
   }
 }
@@ -237,7 +241,8 @@ TEST_F(TextTest, CharactersAreSixteenPixelsOnTheEmAndFixedPitch) {
   const Pixels AfterSpace = Drawn(100, 50, " P");
   for (const char* Pair : {"iP", "WP", "mP", ".P", "@P", "\x01P"}) {
     const Pixels After = Drawn(100, 50, Pair);
-    EXPECT_EQ(InkOf(After, Background, 100 + Advance).Left, InkOf(AfterSpace, Background).Left) << Pair;
+    EXPECT_EQ(InkOf(After, Background, 100 + Advance).Left, InkOf(AfterSpace, Background).Left)
+        << Pair;
     EXPECT_EQ(InkOf(After, Background, 100 + Advance).Count, P.Count) << Pair;
   }
 }
@@ -304,8 +309,16 @@ TEST_F(TextTest, MatchesSdlTtfSolidRenderingOfDejaVuSansMonoBold) {
 TEST_F(TextTest, CharactersOutsidePrintableAsciiTakeOneBlankCell) {
   struct Case {
     const char *Text, *Same;
-  } const Cases[] = {{"A\tB", "A B"}, {"A\xc3\xa9" "B", "A  B"}, {"\x7f" "P\n7", " P 7"}, {"\x80\xff", ""}};
-  for (const Case& C : Cases) EXPECT_TRUE(Drawn(100, 50, C.Text) == Drawn(100, 50, C.Same)) << C.Same;
+  } const Cases[] = {{"A\tB", "A B"},
+                     {"A\xc3\xa9"
+                      "B",
+                      "A  B"},
+                     {"\x7f"
+                      "P\n7",
+                      " P 7"},
+                     {"\x80\xff", ""}};
+  for (const Case& C : Cases)
+    EXPECT_TRUE(Drawn(100, 50, C.Text) == Drawn(100, 50, C.Same)) << C.Same;
   EXPECT_FALSE(Drawn(100, 50, "A\tB") == Drawn(100, 50, "AB"));
 }
 
@@ -324,7 +337,9 @@ TEST_F(TextTest, FormattedNumbersMatchTheirPlainText) {
     EXPECT_TRUE(Formatted == Drawn(100, 50, C.Expected)) << C.Expected;
     int InkedCells = 0;
     for (int Cell = 0; Cell < 8; ++Cell)
-      InkedCells += InkOf(Read(SDL_Rect{100 + Cell * Advance, 50, Advance, LineHeightBound}), Background).Count > 0;
+      InkedCells +=
+          InkOf(Read(SDL_Rect{100 + Cell * Advance, 50, Advance, LineHeightBound}), Background)
+              .Count > 0;
     EXPECT_EQ(InkedCells, int(std::strlen(C.Expected))) << C.Expected;
   }
 }
@@ -365,7 +380,8 @@ TEST_F(TextTest, DrawingAllocatesNothing) {
     Clear(Background);
     for (int I = 0; I < 100; ++I) {
       DrawText(10, (I % 30) * 20, "Press AnyKey", TextColour);
-      DrawFormattedText(600, (I % 30) * 20, I % 2 ? TextColour : MakeColor(255, 0, 0), "%d", I * 7 - 5);
+      DrawFormattedText(600, (I % 30) * 20, I % 2 ? TextColour : MakeColor(255, 0, 0), "%d",
+                        I * 7 - 5);
     }
   };
   DrawFrame();  // the renderer's command queue grows to a frame's size once
@@ -390,10 +406,11 @@ struct FontFolder {
     Root = MakePrivateFolder();
     if (Root.empty() || mkdir((Root + "/fonts").c_str(), 0700) != 0) return;
     if (std::FILE* Config = std::fopen(ConfigFile().c_str(), "w")) {
-      std::fprintf(Config,
-                   "<?xml version=\"1.0\"?>\n<fontconfig><dir>%s/fonts</dir><cachedir>%s/cache</cachedir>"
-                   "</fontconfig>\n",
-                   Root.c_str(), Root.c_str());
+      std::fprintf(
+          Config,
+          "<?xml version=\"1.0\"?>\n<fontconfig><dir>%s/fonts</dir><cachedir>%s/cache</cachedir>"
+          "</fontconfig>\n",
+          Root.c_str(), Root.c_str());
       Ready = std::fclose(Config) == 0;
     }
   }
@@ -442,7 +459,8 @@ TEST_P(NoUsableFaceTest, NothingIsDrawn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faces, NoUsableFaceTest,
-                         testing::Values("", "DejaVuSans-Bold.ttf", "DejaVuSansMono-BoldOblique.ttf"));
+                         testing::Values("", "DejaVuSans-Bold.ttf",
+                                         "DejaVuSansMono-BoldOblique.ttf"));
 
 // A face fontconfig still lists from its cache but whose file no longer opens.
 TEST_F(FontFaultTest, AFaceThatDoesNotOpenDrawsNothing) {
@@ -469,7 +487,8 @@ TEST_F(FontFaultTest, AfterEndTextNothingIsDrawn) {
 int InkPixelsOf(SDL_Surface* Surface) {
   int Count = 0;
   for (int Y = 0; Y < Surface->h; ++Y)
-    for (int X = 0; X < Surface->w; ++X) Count += static_cast<Uint8*>(Surface->pixels)[Y * Surface->pitch + X] != 0;
+    for (int X = 0; X < Surface->w; ++X)
+      Count += static_cast<Uint8*>(Surface->pixels)[Y * Surface->pitch + X] != 0;
   return Count;
 }
 

@@ -47,11 +47,19 @@ inline void HoldKeys(std::initializer_list<int> Codes, int From, int To) {
   for (int Code : Codes) FakeHoldKey(Code, From, To);
 }
 
-inline void PlaceCursor(int Player, int X, int Y) { Match.Players[Player] = PlayerState{X, Y, 0}; }
+inline void PlaceCursor(int Player, int X, int Y) {
+  Match.Players[Player] = PlayerState{X, Y, 0};
+}
 
-inline BombSlot PlacedBomb(int X, int Y) { return BombSlot{X, Y, 0.0, 1, 0}; }
-inline BombSlot LitBomb(int X, int Y, int Fuse) { return BombSlot{X, Y, double(Fuse), 1, 1}; }
-inline BombSlot FreeSlot(int X, int Y) { return BombSlot{X, Y, 0.0, 0, 0}; }
+inline BombSlot PlacedBomb(int X, int Y) {
+  return BombSlot{X, Y, 0.0, 1, 0};
+}
+inline BombSlot LitBomb(int X, int Y, int Fuse) {
+  return BombSlot{X, Y, double(Fuse), 1, 1};
+}
+inline BombSlot FreeSlot(int X, int Y) {
+  return BombSlot{X, Y, 0.0, 0, 0};
+}
 
 inline bool SameSlot(const BombSlot& A, const BombSlot& B) {
   return A.X == B.X && A.Y == B.Y && A.Fuse == B.Fuse && A.Placed == B.Placed && A.Lit == B.Lit;
@@ -82,8 +90,12 @@ inline std::vector<FakeCall> AllCallsIn(int Frame) {
   return Calls;
 }
 
-inline int CellPixelX(int X) { return 128 + X * 32; }
-inline int CellPixelY(int Y) { return 16 + Y * 32; }
+inline int CellPixelX(int X) {
+  return 128 + X * 32;
+}
+inline int CellPixelY(int Y) {
+  return 16 + Y * 32;
+}
 
 // How many images were drawn at the top-left corner of cell (X, Y) with Image in Frame.
 inline int DrawsAt(int Frame, int X, int Y, int Image) {

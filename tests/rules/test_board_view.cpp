@@ -5,10 +5,12 @@
 
 namespace {
 
-const char* const ImagePaths[6] = {"media\\siro.png", "media\\aka.png",  "media\\ao.png",
-                                   "media\\kasoru.png", "media\\sp.png", "media\\sp2.png"};
+const char* const ImagePaths[6] = {"media\\siro.png",   "media\\aka.png", "media\\ao.png",
+                                   "media\\kasoru.png", "media\\sp.png",  "media\\sp2.png"};
 
-struct Draw { int X, Y, Image; };
+struct Draw {
+  int X, Y, Image;
+};
 
 std::vector<Draw> DrawsOfOneBoard() {
   FakeStartLogging();
@@ -22,7 +24,9 @@ std::vector<Draw> DrawsOfOneBoard() {
   return Draws;
 }
 
-Draw OnCell(int X, int Y, int Image) { return Draw{128 + X * 32, 16 + Y * 32, Image}; }
+Draw OnCell(int X, int Y, int Image) {
+  return Draw{128 + X * 32, 16 + Y * 32, Image};
+}
 
 // The 704 cell draws row by row, each with the image of its cell's colour.
 void ExpectCellPass(const std::vector<Draw>& Draws) {
@@ -66,8 +70,8 @@ TEST(BoardView, LoadImageSetLoadsSixPathsInOrderIntoTheirFields) {
   // Six different handles, or the checks below could not tell the pictures apart.
   FakeReset();
   LoadImageSet();
-  const int All[6] = {Images.WhiteCellImage, Images.RedCellImage, Images.BlueCellImage,
-                      Images.CursorImage, Images.Player1BombImage, Images.Player2BombImage};
+  const int All[6] = {Images.WhiteCellImage, Images.RedCellImage,     Images.BlueCellImage,
+                      Images.CursorImage,    Images.Player1BombImage, Images.Player2BombImage};
   for (int I = 0; I < 6; ++I)
     for (int J = I + 1; J < 6; ++J) EXPECT_NE(All[I], All[J]);
 }
@@ -76,7 +80,8 @@ TEST(BoardView, FirstFrameAllWhiteThenBothCursorsInTheirCorners) {
   StartFrameTest();
   const std::vector<Draw> Draws = DrawsOfOneBoard();
   ExpectCellPass(Draws);
-  for (int I = 0; I < 704 && I < int(Draws.size()); ++I) EXPECT_EQ(Draws[I].Image, Images.WhiteCellImage);
+  for (int I = 0; I < 704 && I < int(Draws.size()); ++I)
+    EXPECT_EQ(Draws[I].Image, Images.WhiteCellImage);
   ExpectAfterCells(Draws, {{128, 16, Images.CursorImage}, {1120, 688, Images.CursorImage}});
 }
 
@@ -100,28 +105,35 @@ TEST(BoardView, BombsThenCursorsInOrderSkippingFreeSlots) {
   };
   const Case Cases[] = {
       {"free slots at (0,0) under cursor 1 draw nothing",
-       {{FreeSlot(0, 0), FreeSlot(0, 0), FreeSlot(0, 0)}, {FreeSlot(0, 0), FreeSlot(0, 0), FreeSlot(0, 0)}},
+       {{FreeSlot(0, 0), FreeSlot(0, 0), FreeSlot(0, 0)},
+        {FreeSlot(0, 0), FreeSlot(0, 0), FreeSlot(0, 0)}},
        {{0, 0, 0}, {31, 21, 0}},
        {OnCell(0, 0, C), OnCell(31, 21, C)}},
       {"every slot placed: slot order, player 1 first",
-       {{PlacedBomb(3, 4), PlacedBomb(1, 2), PlacedBomb(5, 6)}, {PlacedBomb(30, 1), PlacedBomb(0, 21), PlacedBomb(2, 2)}},
+       {{PlacedBomb(3, 4), PlacedBomb(1, 2), PlacedBomb(5, 6)},
+        {PlacedBomb(30, 1), PlacedBomb(0, 21), PlacedBomb(2, 2)}},
        {{10, 11, 0}, {12, 13, 0}},
-       {OnCell(3, 4, B1), OnCell(1, 2, B1), OnCell(5, 6, B1), OnCell(30, 1, B2), OnCell(0, 21, B2), OnCell(2, 2, B2),
-        OnCell(10, 11, C), OnCell(12, 13, C)}},
+       {OnCell(3, 4, B1), OnCell(1, 2, B1), OnCell(5, 6, B1), OnCell(30, 1, B2), OnCell(0, 21, B2),
+        OnCell(2, 2, B2), OnCell(10, 11, C), OnCell(12, 13, C)}},
       {"free slots between placed ones are skipped, free ones holding cells too",
-       {{PlacedBomb(3, 4), FreeSlot(0, 0), PlacedBomb(5, 6)}, {FreeSlot(9, 9), PlacedBomb(8, 8), FreeSlot(7, 7)}},
+       {{PlacedBomb(3, 4), FreeSlot(0, 0), PlacedBomb(5, 6)},
+        {FreeSlot(9, 9), PlacedBomb(8, 8), FreeSlot(7, 7)}},
        {{0, 0, 0}, {31, 21, 0}},
        {OnCell(3, 4, B1), OnCell(5, 6, B1), OnCell(8, 8, B2), OnCell(0, 0, C), OnCell(31, 21, C)}},
       {"lit and unlit bombs drawn alike",
-       {{LitBomb(3, 4, 1), PlacedBomb(4, 4), LitBomb(5, 4, 15)}, {LitBomb(6, 4, 9), FreeSlot(0, 0), FreeSlot(0, 0)}},
+       {{LitBomb(3, 4, 1), PlacedBomb(4, 4), LitBomb(5, 4, 15)},
+        {LitBomb(6, 4, 9), FreeSlot(0, 0), FreeSlot(0, 0)}},
        {{0, 0, 0}, {31, 21, 0}},
-       {OnCell(3, 4, B1), OnCell(4, 4, B1), OnCell(5, 4, B1), OnCell(6, 4, B2), OnCell(0, 0, C), OnCell(31, 21, C)}},
+       {OnCell(3, 4, B1), OnCell(4, 4, B1), OnCell(5, 4, B1), OnCell(6, 4, B2), OnCell(0, 0, C),
+        OnCell(31, 21, C)}},
       {"two bombs of one player on one cell drawn twice at one place, under a shared cursor cell",
-       {{PlacedBomb(7, 7), PlacedBomb(7, 7), FreeSlot(0, 0)}, {PlacedBomb(7, 7), FreeSlot(0, 0), FreeSlot(0, 0)}},
+       {{PlacedBomb(7, 7), PlacedBomb(7, 7), FreeSlot(0, 0)},
+        {PlacedBomb(7, 7), FreeSlot(0, 0), FreeSlot(0, 0)}},
        {{7, 7, 0}, {7, 7, 0}},
        {OnCell(7, 7, B1), OnCell(7, 7, B1), OnCell(7, 7, B2), OnCell(7, 7, C), OnCell(7, 7, C)}},
       {"only player 2 has bombs",
-       {{FreeSlot(1, 1), FreeSlot(2, 2), FreeSlot(3, 3)}, {FreeSlot(0, 0), FreeSlot(0, 0), PlacedBomb(31, 0)}},
+       {{FreeSlot(1, 1), FreeSlot(2, 2), FreeSlot(3, 3)},
+        {FreeSlot(0, 0), FreeSlot(0, 0), PlacedBomb(31, 0)}},
        {{4, 5, 0}, {6, 7, 3}},
        {OnCell(31, 0, B2), OnCell(4, 5, C), OnCell(6, 7, C)}},
   };

@@ -13,8 +13,8 @@ constexpr int MatchFrameCount = 6001;
 constexpr int DrawsPerPlainFrame = 704 + 2;  // cells and cursors, no bombs
 constexpr int NoLimit = 100000;  // closes a prompt that never returns, so a fault fails, not hangs
 
-const char* const ImagePaths[6] = {"media\\siro.png", "media\\aka.png",  "media\\ao.png",
-                                   "media\\kasoru.png", "media\\sp.png", "media\\sp2.png"};
+const char* const ImagePaths[6] = {"media\\siro.png",   "media\\aka.png", "media\\ao.png",
+                                   "media\\kasoru.png", "media\\sp.png",  "media\\sp2.png"};
 
 // A fresh fake whose window closes in the end whatever the game does, so a fault fails a test
 // instead of hanging it; tests set an earlier close of their own.
@@ -37,8 +37,9 @@ struct Cursor {
       return ::testing::AssertionFailure() << "log ends at " << Index << ", expected kind " << Kind;
     const FakeCall& Call = FakeLogAt(Index);
     if (Call.Kind != Kind || Call.Frame != Frame)
-      return ::testing::AssertionFailure() << "call " << Index << " is kind " << Call.Kind << " in frame "
-                                           << Call.Frame << ", expected kind " << Kind << " in frame " << Frame;
+      return ::testing::AssertionFailure()
+             << "call " << Index << " is kind " << Call.Kind << " in frame " << Call.Frame
+             << ", expected kind " << Kind << " in frame " << Frame;
     ++Index;
     return ::testing::AssertionSuccess();
   }
@@ -114,8 +115,8 @@ TEST(Loops, FailedStartReturnsMinusOneAndDoesNothingElse) {
   EXPECT_EQ(RunGame(), -1);
   ASSERT_EQ(FakeLogLength(), 1);
   EXPECT_EQ(FakeLogAt(0).Kind, CallStart);
-  for (FakeCallKind Kind : {CallLoadImage, CallEnd, CallDrawTarget, CallClear, CallFlip, CallDrawImage, CallFillBox,
-                            CallDrawText, CallMessages})
+  for (FakeCallKind Kind : {CallLoadImage, CallEnd, CallDrawTarget, CallClear, CallFlip,
+                            CallDrawImage, CallFillBox, CallDrawText, CallMessages})
     EXPECT_EQ(FakeCount(Kind), 0) << "kind " << Kind;
 }
 
@@ -146,7 +147,8 @@ TEST(Loops, FullMatchEndsWithThePromptAndTheClose) {
   FakeStartLoggingAtFrame(MatchFrameCount - 2);
   EXPECT_EQ(RunGame(), 0);
   Cursor C;
-  for (int Frame = MatchFrameCount - 2; Frame <= MatchFrameCount; ++Frame) ExpectMatchFrame(C, Frame);
+  for (int Frame = MatchFrameCount - 2; Frame <= MatchFrameCount; ++Frame)
+    ExpectMatchFrame(C, Frame);
   ExpectPromptShown(C, MatchFrameCount + 1);
   ASSERT_TRUE(C.Take(CallMessages, MatchFrameCount + 2));
   EXPECT_EQ(C.Last().Value, -1);
@@ -241,7 +243,12 @@ TEST(Loops, EscapeReleasedBeforeTheOuterTestPausesTheMatch) {
 }
 
 TEST(Loops, EscapeAtTheFirstPromptPlaysNoFrame) {
-  struct Case { const char* Name; int From, To; int Flips; int Prompts; };
+  struct Case {
+    const char* Name;
+    int From, To;
+    int Flips;
+    int Prompts;
+  };
   const Case Cases[] = {
       {"held before the prompt", 0, 0, 0, 0},
       {"held as the prompt waits: it is the key, then the match and the program end", 1, 1, 1, 1},
@@ -261,7 +268,15 @@ TEST(Loops, EscapeAtTheFirstPromptPlaysNoFrame) {
 }
 
 TEST(Loops, WindowClosedBeforeOrDuringTheFirstPrompt) {
-  struct Case { const char* Name; bool Key; int CloseFrame; int CloseWaits; int Flips; int Prompts; int Waits; };
+  struct Case {
+    const char* Name;
+    bool Key;
+    int CloseFrame;
+    int CloseWaits;
+    int Flips;
+    int Prompts;
+    int Waits;
+  };
   const Case Cases[] = {
       {"closed before the first prompt", true, 0, -1, 0, 0, 0},
       {"closed as the prompt's wait starts, a key held too", true, 1, -1, 1, 1, 0},
@@ -327,7 +342,10 @@ TEST(Loops, FlipsBeforeTheCloseShowAndAfterItDoNot) {
 
 // A bomb lit in one of the match's last 15 frames never blasts.
 TEST(Loops, BombLitInTheLastFifteenFramesNeverBlasts) {
-  struct Case { int LightFrame; bool Blasts; };
+  struct Case {
+    int LightFrame;
+    bool Blasts;
+  };
   const Case Cases[] = {{5985, true}, {5986, true}, {5987, false}, {6001, false}};
   for (const Case& K : Cases) {
     SCOPED_TRACE("lit in frame " + std::to_string(K.LightFrame));
@@ -338,8 +356,9 @@ TEST(Loops, BombLitInTheLastFifteenFramesNeverBlasts) {
     EXPECT_EQ(RunGame(), 0);
     EXPECT_EQ(Match.Cells[0][0], K.Blasts ? Red : White);
     EXPECT_EQ(CountCells(Red), K.Blasts ? 3 : 0);
-    EXPECT_TRUE(SlotIs(Match.Bombs[0][0],
-                       K.Blasts ? FreeSlot(0, 0) : LitBomb(0, 0, MatchFrameCount - K.LightFrame + 1)));
+    EXPECT_TRUE(SlotIs(Match.Bombs[0][0], K.Blasts
+                                              ? FreeSlot(0, 0)
+                                              : LitBomb(0, 0, MatchFrameCount - K.LightFrame + 1)));
     EXPECT_EQ(ScoreTextsIn(MatchFrameCount), (std::vector<std::string>{K.Blasts ? "3" : "0", "0"}));
     EXPECT_EQ(DrawsAt(MatchFrameCount, 0, 0, Images.Player1BombImage), K.Blasts ? 0 : 1);
   }
@@ -364,7 +383,8 @@ TEST(Loops, RulesRunBeforeTheFrameIsDrawn) {
   for (const FakeCall& Call : All) {
     if (Call.Kind == CallDrawImage) Drawing = true;
     if (!Drawing) continue;
-    EXPECT_TRUE(Call.Kind != CallKeyQuery && Call.Kind != CallPadQuery) << "an input query after drawing began";
+    EXPECT_TRUE(Call.Kind != CallKeyQuery && Call.Kind != CallPadQuery)
+        << "an input query after drawing began";
   }
 }
 
@@ -394,7 +414,8 @@ TEST(Loops, RunGameStartsAFreshMatchEachTime) {
   const std::vector<FakeCall> PromptTexts = CallsIn(0, CallDrawText);
   ASSERT_EQ(PromptTexts.size(), 1u);
   EXPECT_EQ(PromptTexts[0].Color, MakeColor(255, 255, 255));
-  for (const FakeCall& Text : CallsIn(1, CallDrawText)) EXPECT_EQ(Text.Color, MakeColor(255, 255, 255));
+  for (const FakeCall& Text : CallsIn(1, CallDrawText))
+    EXPECT_EQ(Text.Color, MakeColor(255, 255, 255));
   EXPECT_EQ(ScoreTextsIn(1), (std::vector<std::string>{"0", "0"}));
 }
 

@@ -52,7 +52,11 @@ TEST(TitleView, PromptWaitTable) {
       {"a game key is a key too", [] { FakeHoldKey(KeyZ, 1, 1); }, 1, 0},
       {"key pressed during the wait", [] { FakeHoldKeyAfterWaits(KeyEnter, 4); }, 1, 4},
       {"a key released before the prompt flipped does not count",
-       [] { FakeHoldKey(KeyEnter, 0, 0); FakeHoldKeyAfterWaits(KeyK, 3); }, 1, 3},
+       [] {
+         FakeHoldKey(KeyEnter, 0, 0);
+         FakeHoldKeyAfterWaits(KeyK, 3);
+       },
+       1, 3},
       {"joypads are ignored",
        [] {
          FakePushPad(1, 15, 0, 1);
@@ -69,11 +73,25 @@ TEST(TitleView, PromptWaitTable) {
        },
        1, 5},
       {"window closed as the wait starts", [] { FakeCloseAtFrame(1); }, 0, 0},
-      {"the close is seen before a key held with it", [] { FakeHoldKey(KeyEnter, 1, 1); FakeCloseAtFrame(1); }, 0, 0},
+      {"the close is seen before a key held with it",
+       [] {
+         FakeHoldKey(KeyEnter, 1, 1);
+         FakeCloseAtFrame(1);
+       },
+       0, 0},
       {"window closed during the wait", [] { FakeCloseAfterWaits(3); }, 0, 3},
-      {"window closed during the wait before a key", [] { FakeCloseAfterWaits(3); FakeHoldKeyAfterWaits(KeyEnter, 6); },
+      {"window closed during the wait before a key",
+       [] {
+         FakeCloseAfterWaits(3);
+         FakeHoldKeyAfterWaits(KeyEnter, 6);
+       },
        0, 3},
-      {"key during the wait before a close", [] { FakeHoldKeyAfterWaits(KeyEnter, 3); FakeCloseAfterWaits(6); }, 1, 3},
+      {"key during the wait before a close",
+       [] {
+         FakeHoldKeyAfterWaits(KeyEnter, 3);
+         FakeCloseAfterWaits(6);
+       },
+       1, 3},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -153,7 +171,11 @@ TEST(Scores, CountsOfRedAndBlueCells) {
 
 // A blast over the other player's cells moves points between the scores in its own frame.
 TEST(Scores, RepaintMovesPointsInTheBlastFrame) {
-  struct Case { int Player; CellColor Under; int Red0, Blue0, Red1, Blue1; };
+  struct Case {
+    int Player;
+    CellColor Under;
+    int Red0, Blue0, Red1, Blue1;
+  };
   const Case Cases[] = {
       {0, Blue, 0, 5, 5, 0},
       {1, Red, 5, 0, 0, 5},
@@ -167,8 +189,10 @@ TEST(Scores, RepaintMovesPointsInTheBlastFrame) {
     Match.Bombs[C.Player][0] = LitBomb(5, 5, 14);
     RunDrawnFrame();
     RunDrawnFrame();
-    EXPECT_EQ(ScoreTextsIn(1), (std::vector<std::string>{std::to_string(C.Red0), std::to_string(C.Blue0)}));
-    EXPECT_EQ(ScoreTextsIn(2), (std::vector<std::string>{std::to_string(C.Red1), std::to_string(C.Blue1)}));
+    EXPECT_EQ(ScoreTextsIn(1),
+              (std::vector<std::string>{std::to_string(C.Red0), std::to_string(C.Blue0)}));
+    EXPECT_EQ(ScoreTextsIn(2),
+              (std::vector<std::string>{std::to_string(C.Red1), std::to_string(C.Blue1)}));
   }
 }
 
