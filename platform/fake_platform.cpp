@@ -206,8 +206,8 @@ int ProcessMessages() {
   return Result;
 }
 
-void WaitForEvents(int MaxMilliseconds) {
-  Record(CallWaitForEvents).Value = MaxMilliseconds;
+void SleepMilliseconds(int Milliseconds) {
+  Record(CallSleep).Value = Milliseconds;
   ++Waits;
 }
 void SetDrawTargetBackBuffer() {

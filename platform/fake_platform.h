@@ -11,7 +11,7 @@ enum FakeCallKind {
   CallStart,
   CallEnd,
   CallMessages,
-  CallWaitForEvents,
+  CallSleep,
   CallDrawTarget,
   CallClear,
   CallFlip,
@@ -48,7 +48,7 @@ void FakeHoldKey(int ScanCode, int From, int To);
 // Joypad PadNumber reports Bits in frames From..To.
 void FakePushPad(int PadNumber, int Bits, int From, int To);
 
-// Scan code held in every frame once WaitForEvents has been called Waits times: a key pressed
+// Scan code held in every frame once SleepMilliseconds has been called Waits times: a key pressed
 // while a polling loop waits without flipping.
 void FakeHoldKeyAfterWaits(int ScanCode, int Waits);
 
@@ -60,7 +60,7 @@ void FakeReleaseKeyAtMessages(int ScanCode, int Frame);
 // messages answer -1, the keyboard and joypad snapshot is frozen and flips show nothing.
 void FakeCloseAtFrame(int Frame);
 
-// Like FakeCloseAtFrame, at the first such query once WaitForEvents has been called Waits times.
+// Like FakeCloseAtFrame, at the first such query once SleepMilliseconds has been called Waits times.
 void FakeCloseAfterWaits(int Waits);
 
 // The image load of Path (as the game passes it) fails with -1.

@@ -35,9 +35,9 @@ void EndPlatform();
 // active again or closed. 0 while the window is open; -1 from the close on, every call.
 int ProcessMessages();
 
-// Waits until a window or input event arrives, or MaxMilliseconds have passed; handles
-// nothing. For polling loops that would otherwise burn a core.
-void WaitForEvents(int MaxMilliseconds);
+// Sleeps about Milliseconds and handles nothing: for polling loops that would otherwise burn
+// a core.
+void SleepMilliseconds(int Milliseconds);
 
 // ---- Frame ---------------------------------------------------------------------------------
 

@@ -108,7 +108,7 @@ void WaitWhileInactive() {
   while (PlatformWindow != nullptr && !Closed && !WindowActive()) {
     PumpWindowEvents();
     if (Closed || WindowActive()) break;
-    SDL_WaitEventTimeout(nullptr, InactiveWakeMilliseconds);
+    SDL_Delay(InactiveWakeMilliseconds);
   }
 }
 
@@ -319,8 +319,11 @@ int ProcessMessages() {
   return Closed ? -1 : 0;
 }
 
-void WaitForEvents(int MaxMilliseconds) {
-  if (SdlStarted) SDL_WaitEventTimeout(nullptr, MaxMilliseconds);
+// A plain sleep, not SDL_WaitEventTimeout: under X11 a waiting SDL sends its window a wake-up
+// event over a second connection, and a quit right after could meet the window destroyed and
+// end the process through Xlib's BadWindow handler.
+void SleepMilliseconds(int Milliseconds) {
+  if (Milliseconds > 0) SDL_Delay(Uint32(Milliseconds));
 }
 
 void SetDrawTargetBackBuffer() {

@@ -14,8 +14,8 @@ constexpr int PromptX = 250, PromptY = 194;
 constexpr int ScoreY = 360;
 constexpr int Player1ScoreX = 0;
 constexpr int Player2ScoreX = 1152;  // first column right of the board
-// Between polls the prompt sleeps until an event arrives, at most this long: a key still
-// ends the wait at once, and the prompt does not burn a core.
+// The prompt sleeps this long between polls: well under a frame, so a key still ends the
+// wait at once, and the prompt costs about 1 % of a core instead of a whole one.
 constexpr int PromptPollMilliseconds = 10;
 
 }  // namespace
@@ -32,7 +32,7 @@ int ShowTitle() {
   for (;;) {
     if (ProcessMessages() != 0) return 0;
     if (HeldKeyCode() != 0) return 1;
-    WaitForEvents(PromptPollMilliseconds);
+    SleepMilliseconds(PromptPollMilliseconds);
   }
 }
 

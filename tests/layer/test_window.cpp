@@ -202,13 +202,13 @@ TEST(Frame, ClearDrawTargetMakesEveryPixelBlack) {
   EXPECT_EQ(ReadPixel(0, 0), 0x010203u);
 }
 
-TEST(Frame, WaitForEventsLeavesTheEventWaiting) {
+TEST(Frame, SleepHandlesNoEvent) {
   LayerSession Session;
   ASSERT_TRUE(Session.Started);
   SDL_Event Event{};
   Event.type = SDL_USEREVENT;
   ASSERT_EQ(SDL_PushEvent(&Event), 1);
-  WaitForEvents(5000);
+  SleepMilliseconds(5000);
   EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_USEREVENT, SDL_USEREVENT), 1);
 }
 

@@ -291,7 +291,7 @@ TEST(Loops, WindowClosedBeforeOrDuringTheFirstPrompt) {
     EXPECT_EQ(RunGame(), 0);
     EXPECT_EQ(FakeCount(CallFlip), K.Flips);
     EXPECT_EQ(FakeCount(CallFillBox), K.Prompts);
-    EXPECT_EQ(FakeCount(CallWaitForEvents), K.Waits);
+    EXPECT_EQ(FakeCount(CallSleep), K.Waits);
     EXPECT_EQ(FakeCount(CallDrawImage), 0);
     EXPECT_EQ(FakeCount(CallEnd), 1);
     const FakeCall& Last = FakeLogAt(FakeLogLength() - 1);

@@ -1,0 +1,116 @@
+# test_cursor_cadence.sh -- a tap moves a cursor one cell; a held key moves it at once, then once per 11 frames, in a straight line.
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/lib_extra.sh"
+
+FRAMES_PER_SECOND=60
+REPEAT_FRAMES=11
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+# hold_and_track MS KEY...: holds the KEYs together for MS of wall time; they go down in the
+# order given and rise in the reverse order. Sets TRACK (the cursors before, at a third and two
+# thirds of the hold, and once still after: a "C,R C,R" line each) and HELD_MS (wall time
+# from before the keys went down to after they rose). Screenshots slow the game down: only
+# two are taken during the hold.
+hold_and_track() {
+  local ms="$1" downs=() ups=() key start third
+  shift
+  for key in "$@"; do
+    downs+=(keydown "$key")
+    ups=(keyup "$key" "${ups[@]}")
+  done
+  TRACK="$(cursors_now)"
+  start="$(now_ms)"
+  xdotool "${downs[@]}" || fail "xdotool ${downs[*]} failed"
+  for third in 1 2 3; do
+    while (($(now_ms) - start < ms * third / 3)); do sleep 0.01; done
+    ((third < 3)) && TRACK+=$'\n'"$(cursors_now)"
+  done
+  xdotool "${ups[@]}" || fail "xdotool ${ups[*]} failed"
+  HELD_MS=$(($(now_ms) - start))
+  wait_cursors_still
+  TRACK+=$'\n'"$STAY_LAST"
+}
+
+# track_moves DX1 DY1 DX2 DY2: from TRACK, how far each player's cursor went along its way
+# (DX, DY: the direction it should take, 0 0 for none), into MOVES1 and MOVES2; fails if a
+# cursor is missing, steps off the line or turns back in any screenshot.
+track_moves() {
+  local result
+  result="$(awk -v dx1="$1" -v dy1="$2" -v dx2="$3" -v dy2="$4" '
+    {
+      if (NF != 2) { print "screenshot " NR " shows cursors on: " $0; exit 1 }
+      dx[1] = dx1; dy[1] = dy1; dx[2] = dx2; dy[2] = dy2
+      for (p = 1; p <= 2; p++) {
+        split($p, cell, ","); x = cell[1]; y = cell[2]
+        along = x * dx[p] + y * dy[p]
+        if (NR == 1) { x0[p] = x; y0[p] = y; start[p] = along; last[p] = along }
+        if ((dx[p] == 0 && x != x0[p]) || (dy[p] == 0 && y != y0[p])) {
+          print "player " p " left its line at screenshot " NR ": " $0; exit 1
+        }
+        if (along < last[p]) { print "player " p " went back at screenshot " NR ": " $0; exit 1 }
+        last[p] = along
+      }
+    }
+    END { print last[1] - start[1], last[2] - start[2] }' <<<"$TRACK")" ||
+    fail "$result; cursors seen:
+$TRACK"
+  read -r MOVES1 MOVES2 <<<"$result"
+}
+
+# check_cadence WHAT MOVES: MOVES (cells) fits a key held for HELD_MS: at least 2 (one at
+# once, one 11 frames later: a loaded machine may run slow), at most one at once plus one per
+# 11 frames of the hold and a frame (the game may see the key a frame longer than the wall
+# time says), plus one move of margin.
+check_cadence() {
+  local what="$1" moves="$2" most
+  most=$((2 + (HELD_MS * FRAMES_PER_SECOND + 1000) / (1000 * REPEAT_FRAMES)))
+  log "$what: $moves cells in $HELD_MS ms (allowed 2..$most)"
+  ((moves >= 2 && moves <= most)) || fail "$what: moved $moves cells while held $HELD_MS ms, expected 2..$most"
+}
+
+start_desktop
+start_game
+start_match
+wait_for "$WAIT_SECONDS" "the cursors on their start cells" cursors_are "0,0 31,21"
+
+# Short taps (6 frames, under the 11-frame wait): each moves its cursor exactly one cell,
+# however many come one after the other.
+while read -r key expected; do
+  tap_moves "$key" "$expected"
+done <<'EOF'
+Right 1,0 31,21
+Right 2,0 31,21
+Down  2,1 31,21
+Up    2,0 31,21
+a     2,0 30,21
+w     2,0 30,20
+EOF
+
+# Held keys, each case for MS of wall time from where the last left the cursors (player 1 on
+# row 0, player 2 on rows 20 to 1, so screenshots list player 1 first). Of two keys of one
+# player, the winner goes down first and rises last: no frame sees the other key alone.
+while read -r what ms keys directions; do
+  read -r -a key_list <<<"${keys//,/ }"
+  hold_and_track "$ms" "${key_list[@]}"
+  read -r dx1 dy1 dx2 dy2 <<<"${directions//,/ }"
+  track_moves "$dx1" "$dy1" "$dx2" "$dy2"
+  moves1="$MOVES1" moves2="$MOVES2"
+  if ((dx1 != 0 || dy1 != 0)); then check_cadence "$what, player 1" "$moves1"; else
+    ((moves1 == 0)) || fail "$what: player 1's cursor moved $moves1 cells"
+  fi
+  if ((dx2 != 0 || dy2 != 0)); then check_cadence "$what, player 2" "$moves2"; else
+    ((moves2 == 0)) || fail "$what: player 2's cursor moved $moves2 cells"
+  fi
+  # Together, each cursor keeps its own count: both start within a frame of each other.
+  if ((moves1 > 0 && moves2 > 0)); then
+    ((moves1 - moves2 <= 1 && moves2 - moves1 <= 1)) ||
+      fail "$what: the cursors moved $moves1 and $moves2 cells under the same hold"
+  fi
+done <<'EOF'
+W-held               1500  w          0,0,0,-1
+A-held               1500  a          0,0,-1,0
+Right-held           3000  Right      1,0,0,0
+Right-and-W-held     1500  Right,w    1,0,0,-1
+Left-over-Down-held  1500  Left,Down  -1,0,0,0
+EOF
