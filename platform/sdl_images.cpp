@@ -54,11 +54,19 @@ bool StartImages(char* Why, std::size_t WhySize) {
     if (Info.max_texture_height > 0 && Info.max_texture_height < Height)
       Height = Info.max_texture_height;
   }
+  // Opaque cells are most of a frame: in the window's own format (when it is the usual 32-bit
+  // one without alpha, which shares ARGB8888's layout) they are copied without converting
+  // each pixel, which cuts the frame's instructions by more than half.
+  const Uint32 WindowFormat =
+      PlatformWindow != nullptr ? SDL_GetWindowPixelFormat(PlatformWindow) : 0;
+  const Uint32 OpaqueFormat =
+      WindowFormat == SDL_PIXELFORMAT_RGB888 ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_ARGB8888;
   for (int Kind = 0; Kind < AtlasCount; Kind++) {
     Atlas& A = Atlases[Kind];
     A = Atlas{};
-    A.Texture = SDL_CreateTexture(PlatformRenderer, SDL_PIXELFORMAT_ARGB8888,
-                                  SDL_TEXTUREACCESS_STATIC, Width, Height);
+    A.Texture = SDL_CreateTexture(
+        PlatformRenderer, Kind == OpaqueAtlas ? OpaqueFormat : Uint32(SDL_PIXELFORMAT_ARGB8888),
+        SDL_TEXTUREACCESS_STATIC, Width, Height);
     if (A.Texture == nullptr) {
       std::snprintf(Why, WhySize, "cannot make the image atlas (%s)", SDL_GetError());
       EndImages();
