@@ -1,30 +1,17 @@
 # test_bombs.sh -- each player drops and lights a bomb on the start cell: it shows, blasts, paints, and scores.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/lib_extra.sh"
 
-# expected_grid LETTER:C,R ...: the all-white board with the given cells changed.
-expected_grid() {
-  local rows=() r entry letter c cr
-  for ((r = 0; r < BOARD_ROWS; r++)); do rows+=("$(printf '%*s' "$BOARD_COLUMNS" '' | tr ' ' W)"); done
-  for entry in "$@"; do
-    letter="${entry%%:*}" cr="${entry#*:}"
-    c="${cr%,*}" r="${cr#*,}"
-    rows[r]="${rows[r]:0:c}$letter${rows[r]:c+1}"
-  done
-  printf '%s\n' "${rows[@]}"
-}
-
-# grid_is LETTER:C,R ...: for wait_for, a fresh screenshot's board reads as expected_grid.
+# grid_is LETTER:C,R ...: for wait_for, a fresh screenshot's board reads as the all-white
+# board with the given cells changed.
 grid_is() {
   local seen
   screenshot
   seen="$(board_grid)"
   WAIT_DETAIL=$'board:\n'"$seen"
-  [[ "$seen" == "$(expected_grid "$@")" ]]
+  [[ "$seen" == "$(expected_letters W "$@")" ]]
 }
 
-# The scores' pixels: "%d" in white at (0,360) and (1152,360).
-left_score() { region_mask 0 360 48 24 "$WHITE_CELL"; }
-right_score() { region_mask 1152 360 48 24 "$WHITE_CELL"; }
 
 start_desktop
 start_game
