@@ -2,12 +2,12 @@
 # Sourced by tools/play and tools/test.
 
 BUILD_PACKAGES=(cmake g++ pkg-config libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
-  libfontconfig-dev fonts-dejavu-core)
+  libfontconfig-dev libx11-dev fonts-dejavu-core)
 
 # The build set plus the test framework, the headless X server and window manager, the tools
 # that drive and read the real window, SDL's test programs (the benchmark's peer) and valgrind.
 TEST_PACKAGES=("${BUILD_PACKAGES[@]}" libgtest-dev googletest xvfb openbox xdotool imagemagick
-  wmctrl x11-utils libsdl2-tests valgrind)
+  wmctrl x11-utils x11-apps libsdl2-tests valgrind)
 
 # Installs those of the named packages that are not installed yet; fails with a message when
 # it cannot.
