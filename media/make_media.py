@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""make_media.py -- draws blastboard's six 32 x 32 images into this folder (standard library only).
+"""make_media.py -- draws blastboard's six 32 x 32 images and its menu icons (standard library only).
 
 Colours the real-window tests rely on (x, y inside the 32 x 32 image):
   siro.png    white cell, RGB: (2..29, 2..29) flat (255,255,255); 1-px edge (200,200,200)
@@ -10,6 +10,10 @@ Colours the real-window tests rely on (x, y inside the 32 x 32 image):
   sp.png      player 1's bomb, RGBA: opaque band at (9..23, 15..18), (16,16) = (235,30,30)
   sp2.png     player 2's bomb, RGBA: opaque band at (9..23, 15..18), (16,16) = (0,200,255)
 The cell images hold no pure-black pixel (it would be left out when drawn).
+
+The menu icons, icons/<n>x<n>.png for n in IconSizes, show player 1's bomb on a white board
+cell with rounded corners (RGBA, transparent outside the cell); they are installed into the
+hicolor icon theme and never read by the game.
 Run it with no argument to rewrite the images next to this script.
 """
 
@@ -30,6 +34,8 @@ BombColours = {
 }
 FuseColour = (190, 160, 110)
 SparkColour = (255, 235, 120)
+IconSizes = (48, 64, 128, 256)
+IconSamples = 4  # sample points per pixel along each axis, for smooth edges
 
 
 def Chunk(Kind, Data):
@@ -38,14 +44,14 @@ def Chunk(Kind, Data):
 
 
 def EncodePng(Rows, HasAlpha):
-    """Rows: Size lists of (r,g,b) or (r,g,b,a) tuples."""
+    """Rows: equally long lists of (r,g,b) or (r,g,b,a) tuples, top row first."""
     ColourType = 6 if HasAlpha else 2
     Raw = bytearray()
     for Row in Rows:
         Raw.append(0)  # filter: none
         for Pixel in Row:
             Raw.extend(Pixel)
-    Header = struct.pack(">IIBBBBB", Size, Size, 8, ColourType, 0, 0, 0)
+    Header = struct.pack(">IIBBBBB", len(Rows[0]), len(Rows), 8, ColourType, 0, 0, 0)
     return (b"\x89PNG\r\n\x1a\n" + Chunk(b"IHDR", Header)
             + Chunk(b"IDAT", zlib.compress(bytes(Raw), 9)) + Chunk(b"IEND", b""))
 
@@ -122,12 +128,73 @@ def Bomb(Name):
     return Rows
 
 
+def IconPoint(X, Y):
+    """The colour (r, g, b, alpha 0..1) of the icon at (X, Y), in the 32 x 32 units of the
+    game's own images: the bomb of sp.png, drawn smooth, on a white cell with rounded corners."""
+    Body, Band, Highlight = BombColours["sp"]
+    # Bomb: the shapes of Bomb(), with pixel (x, y) there covering [x, x + 1) here.
+    if (X - 16.0) ** 2 + (Y - 17.5) ** 2 <= 11.0 ** 2:
+        if 15.0 <= Y < 19.0 and 9.0 <= X < 24.0:
+            return Band + (1.0,)
+        if (X - 12.0) ** 2 + (Y - 12.0) ** 2 <= 2.3 ** 2:
+            return Highlight + (1.0,)
+        return Body + (1.0,)
+    if (X - 24.0) ** 2 + (Y - 1.8) ** 2 <= 2.2 ** 2:
+        return SparkColour + (1.0,)
+    if 0 <= X - 16.0 <= 7 and abs((Y - 7.0) + (X - 16.0) * 0.75) <= 0.9:
+        return FuseColour + (1.0,)
+    # Cell: a square from 1 to 31 with corners of radius 4; Depth is how far inside it the
+    # point lies, which picks the edge, the bevel ring or the centre as in Cell().
+    Radius = 4.0
+    Dx = abs(X - 16.0) - (15.0 - Radius)
+    Dy = abs(Y - 16.0) - (15.0 - Radius)
+    Outside = (max(Dx, 0.0) ** 2 + max(Dy, 0.0) ** 2) ** 0.5 + min(max(Dx, Dy), 0.0) - Radius
+    if Outside > 0:
+        return (0, 0, 0, 0.0)
+    Depth = -Outside
+    if Depth < 1.0:
+        return CellEdge["siro"] + (1.0,)
+    if Depth < 2.0:
+        return tuple((a + b) // 2 for a, b in zip(CellCentre["siro"], CellEdge["siro"])) + (1.0,)
+    return CellCentre["siro"] + (1.0,)
+
+
+def Icon(Pixels):
+    """The menu icon, Pixels x Pixels: each pixel is the mean of IconSamples^2 points, the
+    colours weighted by their alpha so that edges fade out instead of darkening."""
+    Scale = 32.0 / Pixels
+    Step = 1.0 / IconSamples
+    Rows = []
+    for Y in range(Pixels):
+        Row = []
+        for X in range(Pixels):
+            Sum = [0.0, 0.0, 0.0, 0.0]
+            for Sy in range(IconSamples):
+                for Sx in range(IconSamples):
+                    R, G, B, A = IconPoint((X + (Sx + 0.5) * Step) * Scale,
+                                           (Y + (Sy + 0.5) * Step) * Scale)
+                    Sum[0] += R * A
+                    Sum[1] += G * A
+                    Sum[2] += B * A
+                    Sum[3] += A
+            if Sum[3] == 0:
+                Row.append((0, 0, 0, 0))
+            else:
+                Row.append(tuple(int(round(C / Sum[3])) for C in Sum[:3])
+                           + (int(round(Sum[3] * 255 / IconSamples ** 2)),))
+        Rows.append(Row)
+    return Rows
+
+
 def Main():
     Folder = os.path.dirname(os.path.abspath(__file__))
     Images = {Name + ".png": EncodePng(Cell(Name), False) for Name in CellCentre}
     Images["kasoru.png"] = EncodePng(Cursor(), True)
     for Name in BombColours:
         Images[Name + ".png"] = EncodePng(Bomb(Name), True)
+    os.makedirs(os.path.join(Folder, "icons"), exist_ok=True)
+    for Pixels in IconSizes:
+        Images[os.path.join("icons", "%dx%d.png" % (Pixels, Pixels))] = EncodePng(Icon(Pixels), True)
     for FileName, Data in sorted(Images.items()):
         with open(os.path.join(Folder, FileName), "wb") as Out:
             Out.write(Data)
