@@ -6,16 +6,36 @@
 
 #include <cstddef>
 
-// ---- sdl_window.cpp: window, renderer, events, flip ----------------------------------------
+// ---- sdl_window.cpp: start and end, showing and placing the window --------------------------
 
 extern SDL_Window* PlatformWindow;      // null before StartPlatform and after EndPlatform
 extern SDL_Renderer* PlatformRenderer;  // likewise
 
+// Once the window manager has told the frame's size, moves the window so that the frame,
+// title bar included, is centred on the first display; until then, and after that one move,
+// does nothing. Called on every pass over the events.
+void PlaceWindowOnceFramed();
+
+// ---- sdl_x11.cpp: mapping the window under X11 -------------------------------------------------
+
+enum MapResult { MapNotX11, MapShown, MapTimedOut };
+
+// Maps an X11 window and waits, at most LimitMilliseconds, until the server reports it mapped,
+// asking the window manager again now and then (one that is still starting may drop the first
+// request). MapNotX11 under any other video driver: the caller shows the window through SDL.
+MapResult MapX11Window(SDL_Window* Window, int LimitMilliseconds);
+
+// ---- sdl_events.cpp: events, focus, the close -----------------------------------------------
+
 // True from the window's close (button, window manager, SIGTERM) on.
 bool PlatformClosed();
 
+// Forgets the close, focus and minimised state, and takes the focus from the window's flags.
+void ResetWindowState();
+
 // Handles every waiting SDL event: tracks focus, minimising and the close (which hides the
-// window at once). Does not wait and does not touch the input snapshots.
+// window at once), and shows the last flipped picture again when the window was exposed.
+// Does not wait and does not touch the input snapshots.
 void PumpWindowEvents();
 
 // While the window is open and inactive or minimised: pumps events and sleeps about 25 ms
@@ -25,6 +45,17 @@ void WaitWhileInactive();
 // Windows under SDL's dummy and offscreen drivers never gain focus; the layer tests and the
 // benchmark call this so that waiting-while-inactive does not hold them. The game never does.
 void AssumeWindowActive();
+
+// ---- sdl_frame.cpp: back buffer, flip, pacing, clear, boxes ---------------------------------
+
+// Makes the two frame textures (the back buffer and the last flipped picture), both black,
+// and shows the black one. False (and Why filled) when they cannot be made.
+bool StartFrames(char* Why, std::size_t WhySize);
+void EndFrames();
+
+// Shows the last flipped picture again (black before the first flip), without touching the
+// back buffer or the pacing. For a window that was exposed.
+void ShowLastPicture();
 
 // The benchmark presents as fast as it can: no pacing in FlipScreen while this is off.
 void SetFlipPacing(bool On);

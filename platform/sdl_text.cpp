@@ -214,7 +214,7 @@ void EndText() {
 }
 
 void DrawText(int X, int Y, const char* Text, uint32_t Color) {
-  if (!Atlas || !Text) return;
+  if (!Atlas || !Text || PlatformClosed()) return;  // a closed window queues nothing
   SDL_SetTextureColorMod(Atlas, (Color >> 16) & 0xFF, (Color >> 8) & 0xFF, Color & 0xFF);
   int PenX = X;
   for (const unsigned char* Char = reinterpret_cast<const unsigned char*>(Text); *Char;
@@ -230,7 +230,7 @@ void DrawText(int X, int Y, const char* Text, uint32_t Color) {
 }
 
 void DrawFormattedText(int X, int Y, uint32_t Color, const char* Format, ...) {
-  if (!Atlas || !Format) return;
+  if (!Atlas || !Format || PlatformClosed()) return;
   va_list Arguments;
   va_start(Arguments, Format);
   // vsnprintf writes at most 2047 characters and the terminating zero: a longer result is cut.

@@ -1,25 +1,20 @@
-// sdl_window.cpp -- window, renderer, events, frame flip, clear, colours, boxes.
+// sdl_window.cpp -- starting and ending the platform; showing the window and placing it.
 #include "platform/platform.h"
 #include "platform/sdl_internal.h"
 
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
 SDL_Window* PlatformWindow = nullptr;
 SDL_Renderer* PlatformRenderer = nullptr;
 
 static constexpr char WindowTitle[] = "DxLib";
-static constexpr int InactiveWakeMilliseconds = 25;
-static constexpr int FallbackRefreshRate = 60;  // Hz, when the display reports none
-static constexpr int BlockVoteFlips = 16;       // recent presents that vote on a real vsync
-static constexpr uint64_t TrustedFloorEighths =
-    7;  // least flip interval while trusted, in 1/8 periods
-static constexpr uint64_t SpinNanoseconds = 250000;  // busy-wait at the end of a pacing sleep
+// How long the window manager gets to show the window before the start gives up. It is asked
+// again meanwhile; a window manager that is still starting may drop the first request.
+static constexpr int MapLimitMilliseconds = 8000;
 
 // Settings made before StartPlatform. Only windowed play exists: the mode is recorded only.
 static int WindowedMode = 1;
@@ -32,100 +27,14 @@ static bool SdlStarted = false;
 static bool ImageLibraryStarted = false;
 static bool FontLibraryStarted = false;
 static bool ScreenSaverDisabled = false;
+static bool FramesStarted = false;
 static bool ImagesStarted = false;
 static bool InputStarted = false;
 static bool TextStarted = false;
 static SDL_Cursor* ArrowCursor = nullptr;
 
-static bool Closed = false;
-static bool Focused = false;
-static bool Minimised = false;
-static bool AssumeActive = false;
-
-// Pacing, in performance-counter ticks.
-static bool PacingOn = true;
-static uint64_t FlipPeriod = 0;
-static uint64_t NextDeadline = 0;
-static uint64_t LastFlip = 0;
-static uint32_t BlockedPresents =
-    0;  // one bit a recent present: it blocked for a good part of a period
-
-bool PlatformClosed() {
-  return Closed;
-}
-
-void AssumeWindowActive() {
-  AssumeActive = true;
-}
-
-static bool WindowActive() {
-  return AssumeActive || (Focused && !Minimised);
-}
-
-// Marks the close and takes the window off the screen at once.
-static void CloseWindow() {
-  Closed = true;
-  if (PlatformWindow != nullptr) SDL_HideWindow(PlatformWindow);
-}
-
-void PumpWindowEvents() {
-  if (PlatformWindow == nullptr) return;
-  const Uint32 Id = SDL_GetWindowID(PlatformWindow);
-  SDL_Event Event;
-  while (SDL_PollEvent(&Event)) {
-    if (Event.type == SDL_QUIT) {
-      CloseWindow();
-    } else if (Event.type == SDL_WINDOWEVENT && Event.window.windowID == Id) {
-      switch (Event.window.event) {
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-          Focused = true;
-          break;
-        case SDL_WINDOWEVENT_FOCUS_LOST:
-          Focused = false;
-          break;
-        case SDL_WINDOWEVENT_MINIMIZED:
-          Minimised = true;
-          break;
-        case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_MAXIMIZED:
-        case SDL_WINDOWEVENT_SHOWN:
-          Minimised = false;
-          break;
-        case SDL_WINDOWEVENT_HIDDEN:
-          Minimised = true;
-          break;
-        case SDL_WINDOWEVENT_CLOSE:
-          CloseWindow();
-          break;
-        default:
-          break;
-      }
-    }
-  }
-}
-
-void WaitWhileInactive() {
-  while (PlatformWindow != nullptr && !Closed && !WindowActive()) {
-    PumpWindowEvents();
-    if (Closed || WindowActive()) break;
-    SDL_Delay(InactiveWakeMilliseconds);
-  }
-}
-
-// Vsync on while pacing, except on the software renderer: its vsync is only SDL's
-// millisecond timer, and FlipScreen paces it more closely.
-static void ApplyVSync() {
-  if (PlatformRenderer == nullptr) return;
-  SDL_RendererInfo Info;
-  const bool Software = SDL_GetRendererInfo(PlatformRenderer, &Info) == 0 &&
-                        (Info.flags & SDL_RENDERER_SOFTWARE) != 0;
-  SDL_RenderSetVSync(PlatformRenderer, (PacingOn && !Software) ? 1 : 0);
-}
-
-void SetFlipPacing(bool On) {
-  PacingOn = On;
-  ApplyVSync();
-}
+// The window still waits for the frame's size to be centred by it.
+static bool PlacePending = false;
 
 void SetWindowMode(int Windowed) {
   WindowedMode = Windowed;
@@ -158,7 +67,9 @@ static void UndoStart() {
   if (TextStarted) EndText();
   if (InputStarted) EndInput();
   if (ImagesStarted) EndImages();
-  TextStarted = InputStarted = ImagesStarted = false;
+  if (FramesStarted) EndFrames();
+  TextStarted = InputStarted = ImagesStarted = FramesStarted = false;
+  PlacePending = false;
   if (ArrowCursor != nullptr) {
     SDL_FreeCursor(ArrowCursor);
     ArrowCursor = nullptr;
@@ -191,26 +102,13 @@ static void UndoStart() {
     ReleaseInstanceLock();
     LockTaken = false;
   }
-  Closed = false;
-  Focused = false;
-  Minimised = false;
-  AssumeActive = false;
+  ResetWindowState();
 }
 
 static int FailStart(const char* Why) {
   std::fprintf(stderr, "blastboard: cannot start: %s\n", Why);
   UndoStart();
   return -1;
-}
-
-// One display refresh in performance-counter ticks.
-static uint64_t RefreshPeriod() {
-  int Rate = 0;
-  SDL_DisplayMode Mode;
-  const int Display = SDL_GetWindowDisplayIndex(PlatformWindow);
-  if (Display >= 0 && SDL_GetCurrentDisplayMode(Display, &Mode) == 0) Rate = Mode.refresh_rate;
-  if (Rate <= 0) Rate = FallbackRefreshRate;
-  return SDL_GetPerformanceFrequency() / uint64_t(Rate);
 }
 
 static SDL_Renderer* MakeRenderer() {
@@ -225,6 +123,39 @@ static SDL_Renderer* MakeRenderer() {
       SDL_CreateRenderer(PlatformWindow, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   if (Renderer == nullptr) Renderer = SDL_CreateRenderer(PlatformWindow, -1, SDL_RENDERER_SOFTWARE);
   return Renderer;
+}
+
+// Shows the window. Under X11 the map is waited for here, with a limit: SDL's own wait for it
+// has none, and hangs for good when a starting window manager drops the request.
+static bool ShowWindow() {
+  switch (MapX11Window(PlatformWindow, MapLimitMilliseconds)) {
+    case MapTimedOut:
+      return false;
+    case MapShown:  // SDL finds the window mapped and only records it as shown
+    case MapNotX11:
+      SDL_ShowWindow(PlatformWindow);
+      return true;
+  }
+  return false;
+}
+
+void PlaceWindowOnceFramed() {
+  if (!PlacePending || PlatformWindow == nullptr) return;
+  int Top = 0, Left = 0, Bottom = 0, Right = 0;
+  if (SDL_GetWindowBordersSize(PlatformWindow, &Top, &Left, &Bottom, &Right) != 0) {
+    PlacePending = false;  // no frame sizes under this driver: SDL's centring stands
+    return;
+  }
+  // Nothing known yet; with no window manager (no frame) SDL's centring is already right.
+  if (Top == 0 && Left == 0 && Bottom == 0 && Right == 0) return;
+  PlacePending = false;
+  SDL_Rect Screen;
+  if (SDL_GetDisplayBounds(0, &Screen) != 0) return;
+  const int OuterWidth = SurfaceWidth + Left + Right;
+  const int OuterHeight = SurfaceHeight + Top + Bottom;
+  // The position names the client area; SDL moves the frame around it.
+  SDL_SetWindowPosition(PlatformWindow, Screen.x + (Screen.w - OuterWidth) / 2,
+                        Screen.y + (Screen.h - OuterHeight) / 2);
 }
 
 int StartPlatform() {
@@ -278,12 +209,12 @@ int StartPlatform() {
     std::snprintf(Why, sizeof Why, "no renderer (%s)", SDL_GetError());
     return FailStart(Why);
   }
-  ApplyVSync();
-  SDL_SetRenderDrawBlendMode(PlatformRenderer, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(PlatformRenderer, 0, 0, 0, SDL_ALPHA_OPAQUE);
-  SDL_RenderClear(PlatformRenderer);
-  SDL_RenderPresent(PlatformRenderer);
-  SDL_ShowWindow(PlatformWindow);
+  // Black from the first moment the window is seen.
+  if (!StartFrames(Why, sizeof Why)) return FailStart(Why);
+  FramesStarted = true;
+  if (!ShowWindow()) return FailStart("the window manager did not show the window");
+  ShowLastPicture();
+  PlacePending = true;
 
   SDL_StopTextInput();
   SDL_DisableScreenSaver();
@@ -298,108 +229,10 @@ int StartPlatform() {
   StartText();
   TextStarted = true;
 
-  Closed = false;
-  Focused = (SDL_GetWindowFlags(PlatformWindow) & SDL_WINDOW_INPUT_FOCUS) != 0;
-  Minimised = false;
-  FlipPeriod = RefreshPeriod();
-  NextDeadline = 0;
-  LastFlip = SDL_GetPerformanceCounter();
-  BlockedPresents = 0;
+  ResetWindowState();
   return 0;
 }
 
 void EndPlatform() {
   UndoStart();
-}
-
-int ProcessMessages() {
-  WaitWhileInactive();
-  PumpWindowEvents();
-  RefreshInput();
-  return Closed ? -1 : 0;
-}
-
-// A plain sleep, not SDL_WaitEventTimeout: under X11 a waiting SDL sends its window a wake-up
-// event over a second connection, and a quit right after could meet the window destroyed and
-// end the process through Xlib's BadWindow handler.
-void SleepMilliseconds(int Milliseconds) {
-  if (Milliseconds > 0) SDL_Delay(Uint32(Milliseconds));
-}
-
-void SetDrawTargetBackBuffer() {
-  // Draws before this call went to the back buffer as well: the screen shows them at the flip.
-  if (PlatformRenderer != nullptr) SDL_SetRenderTarget(PlatformRenderer, nullptr);
-}
-
-void ClearDrawTarget() {
-  if (PlatformRenderer == nullptr || Closed) return;
-  SDL_SetRenderDrawColor(PlatformRenderer, 0, 0, 0, SDL_ALPHA_OPAQUE);
-  SDL_RenderClear(PlatformRenderer);
-}
-
-// Sleeps until the performance counter reaches Target: a timed sleep, then a short spin.
-static void SleepUntil(uint64_t Target) {
-  const uint64_t Frequency = SDL_GetPerformanceFrequency();
-  for (;;) {
-    const uint64_t Now = SDL_GetPerformanceCounter();
-    if (Now >= Target) return;
-    const uint64_t Nanoseconds = (Target - Now) * 1000000000ull / Frequency;
-    if (Nanoseconds > SpinNanoseconds) {
-      const uint64_t Sleep = Nanoseconds - SpinNanoseconds;
-      timespec Span{time_t(Sleep / 1000000000ull), long(Sleep % 1000000000ull)};
-      nanosleep(&Span, nullptr);
-    }
-  }
-}
-
-// Holds the caller to one flip per display refresh. When most recent presents blocked for a
-// good part of a period, the driver waits for a real vsync: trust it, with only a loose floor
-// against early returns (a timer on top would fight the vsync and could halve the rate).
-// Otherwise sleep to a deadline that advances one period per flip.
-static void PaceFlip(uint64_t BeforePresent, uint64_t AfterPresent) {
-  const uint64_t Period = FlipPeriod;
-  const bool Blocked = AfterPresent - BeforePresent >= Period / 4;
-  BlockedPresents = ((BlockedPresents << 1) | (Blocked ? 1u : 0u)) & ((1u << BlockVoteFlips) - 1);
-  const bool DriverPaces = __builtin_popcount(BlockedPresents) >= BlockVoteFlips / 2;
-
-  uint64_t Target;
-  if (DriverPaces) {
-    Target = LastFlip + Period * TrustedFloorEighths / 8;
-  } else {
-    // Far behind (a stall, the first flip): start again from now rather than race to catch up.
-    if (NextDeadline == 0 || AfterPresent > NextDeadline + Period) NextDeadline = AfterPresent;
-    Target = NextDeadline;
-  }
-  if (AfterPresent < Target) SleepUntil(Target);
-  LastFlip = SDL_GetPerformanceCounter();
-  NextDeadline = (DriverPaces ? LastFlip : Target) + Period;
-}
-
-void FlipScreen() {
-  if (PlatformRenderer == nullptr || Closed) return;
-  // Draw the queued frame first, so that only the present itself is timed.
-  SDL_RenderFlush(PlatformRenderer);
-  const uint64_t Before = SDL_GetPerformanceCounter();
-  SDL_RenderPresent(PlatformRenderer);
-  if (!PacingOn) return;
-  PaceFlip(Before, SDL_GetPerformanceCounter());
-}
-
-uint32_t MakeColor(int Red, int Green, int Blue) {
-  return ((uint32_t(Red) & 0xFF) << 16) | ((uint32_t(Green) & 0xFF) << 8) | (uint32_t(Blue) & 0xFF);
-}
-
-void FillBox(int Left, int Top, int Right, int Bottom, uint32_t Color) {
-  if (PlatformRenderer == nullptr || Closed) return;
-  // Clip first, so that no extent overflows.
-  if (Left < 0) Left = 0;
-  if (Top < 0) Top = 0;
-  if (Right > SurfaceWidth) Right = SurfaceWidth;
-  if (Bottom > SurfaceHeight) Bottom = SurfaceHeight;
-  if (Right <= Left || Bottom <= Top) return;
-  const SDL_Rect Box{Left, Top, Right - Left, Bottom - Top};
-  SDL_SetRenderDrawBlendMode(PlatformRenderer, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(PlatformRenderer, Uint8(Color >> 16), Uint8(Color >> 8), Uint8(Color),
-                         SDL_ALPHA_OPAQUE);
-  SDL_RenderFillRect(PlatformRenderer, &Box);
 }

@@ -1,0 +1,201 @@
+// sdl_frame.cpp -- the back buffer and the last flipped picture, the flip and its pacing,
+// clearing, colours and boxes.
+#include "platform/platform.h"
+#include "platform/sdl_internal.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <utility>
+
+static constexpr int FallbackRefreshRate = 60;  // Hz, when the display reports none
+static constexpr int BlockVoteFlips = 16;       // recent presents that vote on a real vsync
+static constexpr uint64_t TrustedFloorEighths =
+    7;  // least flip interval while trusted, in 1/8 periods
+static constexpr uint64_t SpinNanoseconds = 250000;  // busy-wait at the end of a pacing sleep
+
+// The frame is drawn into Back; the flip copies it to the window and presents, and Back and
+// Shown change places, so Shown always holds the picture on the screen: an exposed window gets
+// it again whatever has been drawn since. Null when the renderer has no target textures: then
+// drawing goes to the window itself and an exposed window stays as the system left it.
+static SDL_Texture* Back = nullptr;
+static SDL_Texture* Shown = nullptr;
+static int FrameWidth = 0;
+static int FrameHeight = 0;
+
+// Pacing, in performance-counter ticks.
+static bool PacingOn = true;
+static uint64_t FlipPeriod = 0;
+static uint64_t NextDeadline = 0;
+static uint64_t LastFlip = 0;
+static uint32_t BlockedPresents =
+    0;  // one bit a recent present: it blocked for a good part of a period
+
+// Vsync on while pacing, except on the software renderer: its vsync is only SDL's
+// millisecond timer, and FlipScreen paces it more closely.
+static void ApplyVSync() {
+  if (PlatformRenderer == nullptr) return;
+  SDL_RendererInfo Info;
+  const bool Software = SDL_GetRendererInfo(PlatformRenderer, &Info) == 0 &&
+                        (Info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  SDL_RenderSetVSync(PlatformRenderer, (PacingOn && !Software) ? 1 : 0);
+}
+
+void SetFlipPacing(bool On) {
+  PacingOn = On;
+  ApplyVSync();
+}
+
+// One display refresh in performance-counter ticks.
+static uint64_t RefreshPeriod() {
+  int Rate = 0;
+  SDL_DisplayMode Mode;
+  const int Display = SDL_GetWindowDisplayIndex(PlatformWindow);
+  if (Display >= 0 && SDL_GetCurrentDisplayMode(Display, &Mode) == 0) Rate = Mode.refresh_rate;
+  if (Rate <= 0) Rate = FallbackRefreshRate;
+  return SDL_GetPerformanceFrequency() / uint64_t(Rate);
+}
+
+static SDL_Texture* MakeFrameTexture(Uint32 Format) {
+  SDL_Texture* Texture = SDL_CreateTexture(PlatformRenderer, Format, SDL_TEXTUREACCESS_TARGET,
+                                           FrameWidth, FrameHeight);
+  if (Texture == nullptr) return nullptr;
+  SDL_SetTextureBlendMode(Texture, SDL_BLENDMODE_NONE);
+  SDL_SetRenderTarget(PlatformRenderer, Texture);
+  SDL_SetRenderDrawColor(PlatformRenderer, 0, 0, 0, SDL_ALPHA_OPAQUE);
+  SDL_RenderClear(PlatformRenderer);
+  return Texture;
+}
+
+bool StartFrames(char* Why, std::size_t WhySize) {
+  EndFrames();
+  SDL_GetWindowSize(PlatformWindow, &FrameWidth, &FrameHeight);
+  SDL_SetRenderDrawBlendMode(PlatformRenderer, SDL_BLENDMODE_NONE);
+  if (SDL_RenderTargetSupported(PlatformRenderer)) {
+    // In the window's own format the copy to the window is a plain copy of rows.
+    const Uint32 WindowFormat = SDL_GetWindowPixelFormat(PlatformWindow);
+    const Uint32 Format = WindowFormat == SDL_PIXELFORMAT_RGB888 ? SDL_PIXELFORMAT_RGB888
+                                                                 : SDL_PIXELFORMAT_ARGB8888;
+    Back = MakeFrameTexture(Format);
+    Shown = MakeFrameTexture(Format);
+    if (Back == nullptr || Shown == nullptr) {
+      std::snprintf(Why, WhySize, "cannot make the back buffer (%s)", SDL_GetError());
+      EndFrames();
+      return false;
+    }
+    ShowLastPicture();
+  } else {
+    SDL_SetRenderDrawColor(PlatformRenderer, 0, 0, 0, SDL_ALPHA_OPAQUE);
+    SDL_RenderClear(PlatformRenderer);
+    SDL_RenderPresent(PlatformRenderer);
+  }
+  PacingOn = true;
+  ApplyVSync();
+  FlipPeriod = RefreshPeriod();
+  NextDeadline = 0;
+  LastFlip = SDL_GetPerformanceCounter();
+  BlockedPresents = 0;
+  return true;
+}
+
+void EndFrames() {
+  if (PlatformRenderer != nullptr) SDL_SetRenderTarget(PlatformRenderer, nullptr);
+  if (Back != nullptr) SDL_DestroyTexture(Back);
+  if (Shown != nullptr) SDL_DestroyTexture(Shown);
+  Back = Shown = nullptr;
+}
+
+void ShowLastPicture() {
+  if (PlatformRenderer == nullptr || Shown == nullptr) return;
+  SDL_SetRenderTarget(PlatformRenderer, nullptr);
+  SDL_RenderCopy(PlatformRenderer, Shown, nullptr, nullptr);
+  SDL_RenderPresent(PlatformRenderer);
+  SDL_SetRenderTarget(PlatformRenderer, Back);
+}
+
+void SetDrawTargetBackBuffer() {
+  // Draws before this call went to the back buffer as well: the screen shows them at the flip.
+  if (PlatformRenderer != nullptr) SDL_SetRenderTarget(PlatformRenderer, Back);
+}
+
+void ClearDrawTarget() {
+  if (PlatformRenderer == nullptr || PlatformClosed()) return;
+  SDL_SetRenderDrawColor(PlatformRenderer, 0, 0, 0, SDL_ALPHA_OPAQUE);
+  SDL_RenderClear(PlatformRenderer);
+}
+
+// Sleeps until the performance counter reaches Target: a timed sleep, then a short spin.
+static void SleepUntil(uint64_t Target) {
+  const uint64_t Frequency = SDL_GetPerformanceFrequency();
+  for (;;) {
+    const uint64_t Now = SDL_GetPerformanceCounter();
+    if (Now >= Target) return;
+    const uint64_t Nanoseconds = (Target - Now) * 1000000000ull / Frequency;
+    if (Nanoseconds > SpinNanoseconds) {
+      const uint64_t Sleep = Nanoseconds - SpinNanoseconds;
+      timespec Span{time_t(Sleep / 1000000000ull), long(Sleep % 1000000000ull)};
+      nanosleep(&Span, nullptr);
+    }
+  }
+}
+
+// Holds the caller to one flip per display refresh. When most recent presents blocked for a
+// good part of a period, the driver waits for a real vsync: trust it, with only a loose floor
+// against early returns (a timer on top would fight the vsync and could halve the rate).
+// Otherwise sleep to a deadline that advances one period per flip.
+static void PaceFlip(uint64_t BeforePresent, uint64_t AfterPresent) {
+  const uint64_t Period = FlipPeriod;
+  const bool Blocked = AfterPresent - BeforePresent >= Period / 4;
+  BlockedPresents = ((BlockedPresents << 1) | (Blocked ? 1u : 0u)) & ((1u << BlockVoteFlips) - 1);
+  const bool DriverPaces = __builtin_popcount(BlockedPresents) >= BlockVoteFlips / 2;
+
+  uint64_t Target;
+  if (DriverPaces) {
+    Target = LastFlip + Period * TrustedFloorEighths / 8;
+  } else {
+    // Far behind (a stall, the first flip): start again from now rather than race to catch up.
+    if (NextDeadline == 0 || AfterPresent > NextDeadline + Period) NextDeadline = AfterPresent;
+    Target = NextDeadline;
+  }
+  if (AfterPresent < Target) SleepUntil(Target);
+  LastFlip = SDL_GetPerformanceCounter();
+  NextDeadline = (DriverPaces ? LastFlip : Target) + Period;
+}
+
+void FlipScreen() {
+  if (PlatformRenderer == nullptr || PlatformClosed()) return;
+  if (Back != nullptr) {
+    SDL_SetRenderTarget(PlatformRenderer, nullptr);
+    SDL_RenderCopy(PlatformRenderer, Back, nullptr, nullptr);
+  }
+  // Draw the queued frame first, so that only the present itself is timed.
+  SDL_RenderFlush(PlatformRenderer);
+  const uint64_t Before = SDL_GetPerformanceCounter();
+  SDL_RenderPresent(PlatformRenderer);
+  const uint64_t After = SDL_GetPerformanceCounter();
+  if (Back != nullptr) {
+    std::swap(Back, Shown);
+    SDL_SetRenderTarget(PlatformRenderer, Back);
+  }
+  if (!PacingOn) return;
+  PaceFlip(Before, After);
+}
+
+uint32_t MakeColor(int Red, int Green, int Blue) {
+  return ((uint32_t(Red) & 0xFF) << 16) | ((uint32_t(Green) & 0xFF) << 8) | (uint32_t(Blue) & 0xFF);
+}
+
+void FillBox(int Left, int Top, int Right, int Bottom, uint32_t Color) {
+  if (PlatformRenderer == nullptr || PlatformClosed()) return;
+  // Clip first, so that no extent overflows.
+  if (Left < 0) Left = 0;
+  if (Top < 0) Top = 0;
+  if (Right > FrameWidth) Right = FrameWidth;
+  if (Bottom > FrameHeight) Bottom = FrameHeight;
+  if (Right <= Left || Bottom <= Top) return;
+  const SDL_Rect Box{Left, Top, Right - Left, Bottom - Top};
+  SDL_SetRenderDrawBlendMode(PlatformRenderer, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(PlatformRenderer, Uint8(Color >> 16), Uint8(Color >> 8), Uint8(Color),
+                         SDL_ALPHA_OPAQUE);
+  SDL_RenderFillRect(PlatformRenderer, &Box);
+}
