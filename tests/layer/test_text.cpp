@@ -396,6 +396,41 @@ TEST_F(TextTest, DrawingAllocatesNothing) {
 #endif
 }
 
+// After the close nothing is shown and frames run one after another until the match runs out:
+// nothing drawn in them may pile up in the renderer's queue.
+TEST_F(TextTest, FramesAfterTheCloseAllocateNothing) {
+#if !TEXT_TEST_COUNTS_ALLOCATIONS
+  GTEST_SKIP() << "allocations are not counted under AddressSanitizer";
+#else
+  void* (*volatile Allocate)(size_t) = std::malloc;
+  CountingAllocations = true;
+  AllocationCount = 0;
+  std::free(Allocate(16));
+  CountingAllocations = false;
+  if (AllocationCount != 1) GTEST_SKIP() << "another allocation counter is linked in";
+
+  SDL_Event Quit{};
+  Quit.type = SDL_QUIT;
+  ASSERT_EQ(SDL_PushEvent(&Quit), 1);
+  ASSERT_EQ(ProcessMessages(), -1);
+  auto DrawFrame = [] {
+    ClearDrawTarget();
+    FillBox(0, 0, 639, 479, MakeColor(128, 128, 128));
+    for (int I = 0; I < 100; ++I) {
+      DrawText(250, 194, "Press AnyKey", TextColour);
+      DrawFormattedText(1152, 360, TextColour, "%d", I);
+    }
+    FlipScreen();
+  };
+  DrawFrame();
+  CountingAllocations = true;
+  AllocationCount = 0;
+  for (int Frame = 0; Frame < 50; ++Frame) DrawFrame();
+  CountingAllocations = false;
+  EXPECT_EQ(AllocationCount, 0);
+#endif
+}
+
 // ---- Faces found and refused ----------------------------------------------------------------
 
 // A private fontconfig setup: a config file naming one font folder holding chosen fonts.

@@ -299,6 +299,85 @@ TEST(Close, DrawsAfterTheCloseChangeNothing) {
   EXPECT_EQ(ReadPixel(10, 10), Black);
 }
 
+// The colour at (X, Y) of what the window shows (the software renderer's window surface), as
+// 0xRRGGBB; 0xFF000000 when it cannot be read.
+uint32_t ShownPixel(int X, int Y) {
+  SDL_Surface* Screen = SDL_GetWindowSurface(PlatformWindow);
+  if (Screen == nullptr || X >= Screen->w || Y >= Screen->h) return 0xFF000000u;
+  SDL_LockSurface(Screen);
+  const uint8_t* Row = static_cast<const uint8_t*>(Screen->pixels) + Y * Screen->pitch;
+  uint32_t Raw = 0;
+  std::memcpy(&Raw, Row + X * Screen->format->BytesPerPixel, Screen->format->BytesPerPixel);
+  SDL_UnlockSurface(Screen);
+  uint8_t Red, Green, Blue;
+  SDL_GetRGB(Raw, Screen->format, &Red, &Green, &Blue);
+  return (uint32_t(Red) << 16) | (uint32_t(Green) << 8) | Blue;
+}
+
+// The system loses what the window showed (it was covered or minimised; its pixels now hold
+// Beneath), then tells the window it is exposed.
+void Expose(uint32_t Beneath = 0x123456) {
+  SDL_Surface* Screen = SDL_GetWindowSurface(PlatformWindow);
+  ASSERT_NE(Screen, nullptr);
+  SDL_FillRect(Screen, nullptr,
+               SDL_MapRGB(Screen->format, Uint8(Beneath >> 16), Uint8(Beneath >> 8), Uint8(Beneath)));
+  SDL_Event Event{};
+  Event.type = SDL_WINDOWEVENT;
+  Event.window.event = SDL_WINDOWEVENT_EXPOSED;
+  Event.window.windowID = SDL_GetWindowID(PlatformWindow);
+  ASSERT_EQ(SDL_PushEvent(&Event), 1);
+  PumpWindowEvents();
+}
+
+// An exposed window shows the last flipped picture again: black before the first flip, never
+// the frame being drawn, and the drawing goes on undisturbed afterwards.
+TEST(Expose, ShowsTheLastFlippedPictureAgain) {
+  LayerSession Session;
+  ASSERT_TRUE(Session.Started);
+  SetDrawTargetBackBuffer();
+  const uint32_t Grey = 0x808080, White = 0xFFFFFF, Red = 0xFF0000;
+  struct Step {
+    const char* What;
+    uint32_t Drawn;  // what the back buffer holds at the exposure (0 for a cleared one)
+    bool FlipFirst;  // flip what was drawn before this step, then draw Drawn
+    uint32_t Shown;  // what the window must show after the exposure
+  };
+  const Step Steps[] = {
+      {"before the first flip", White, false, Black},
+      {"after a flip, a new frame half drawn", Red, true, White},
+      {"the same picture, exposed twice", Grey, false, White},
+      {"after the next flip, a cleared frame", 0, true, Grey},
+  };
+  for (const Step& S : Steps) {
+    SCOPED_TRACE(S.What);
+    if (S.FlipFirst) FlipScreen();
+    ClearDrawTarget();
+    if (S.Drawn != 0) FillBox(0, 0, 1280, 720, S.Drawn);
+    Expose();
+    EXPECT_EQ(ShownPixel(300, 300), S.Shown);
+    EXPECT_EQ(ShownPixel(1279, 719), S.Shown);
+    EXPECT_EQ(ReadPixel(300, 300), S.Drawn) << "the back buffer keeps the frame being drawn";
+  }
+  FillBox(0, 0, 1280, 720, Red);
+  FlipScreen();
+  EXPECT_EQ(ShownPixel(300, 300), Red);
+}
+
+// After the close the window is hidden: an exposure shows nothing and touches nothing.
+TEST(Expose, NothingIsShownAfterTheClose) {
+  LayerSession Session;
+  ASSERT_TRUE(Session.Started);
+  SetDrawTargetBackBuffer();
+  FillBox(0, 0, 1280, 720, MakeColor(255, 255, 255));
+  FlipScreen();
+  SDL_Event Quit{};
+  Quit.type = SDL_QUIT;
+  ASSERT_EQ(SDL_PushEvent(&Quit), 1);
+  ASSERT_EQ(ProcessMessages(), -1);
+  Expose(Black);
+  EXPECT_EQ(ShownPixel(300, 300), Black);
+}
+
 std::atomic<int> TimerPushes{0};
 
 // Runs on SDL's timer thread: pushes the window event prepared in Param.
