@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
-#include <utility>
 
 static constexpr int FallbackRefreshRate = 60;  // Hz, when the display reports none
 static constexpr int BlockVoteFlips = 16;       // recent presents that vote on a real vsync
@@ -14,12 +13,14 @@ static constexpr uint64_t TrustedFloorEighths =
     7;  // least flip interval while trusted, in 1/8 periods
 static constexpr uint64_t SpinNanoseconds = 250000;  // busy-wait at the end of a pacing sleep
 
-// The frame is drawn into Back; the flip copies it to the window and presents, and Back and
-// Shown change places, so Shown always holds the picture on the screen: an exposed window gets
-// it again whatever has been drawn since. Null when the renderer has no target textures: then
-// drawing goes to the window itself and an exposed window stays as the system left it.
+// The frame is drawn into Back, and the flip copies it to the window. The window's own picture
+// thus changes only at a flip, and an exposed window gets it again whatever has been drawn
+// since: the software renderer keeps it in the window's surface; other renderers may lose
+// theirs at the present, so Shown keeps a copy. Back is null when the renderer has no target
+// textures: then drawing goes to the window itself and an exposed window stays as it is.
 static SDL_Texture* Back = nullptr;
 static SDL_Texture* Shown = nullptr;
+static bool SurfaceKeepsPicture = false;
 static int FrameWidth = 0;
 static int FrameHeight = 0;
 
@@ -71,24 +72,27 @@ bool StartFrames(char* Why, std::size_t WhySize) {
   EndFrames();
   SDL_GetWindowSize(PlatformWindow, &FrameWidth, &FrameHeight);
   SDL_SetRenderDrawBlendMode(PlatformRenderer, SDL_BLENDMODE_NONE);
+  SDL_RendererInfo Info;
+  SurfaceKeepsPicture = SDL_GetRendererInfo(PlatformRenderer, &Info) == 0 &&
+                        (Info.flags & SDL_RENDERER_SOFTWARE) != 0;
   if (SDL_RenderTargetSupported(PlatformRenderer)) {
     // In the window's own format the copy to the window is a plain copy of rows.
     const Uint32 WindowFormat = SDL_GetWindowPixelFormat(PlatformWindow);
     const Uint32 Format = WindowFormat == SDL_PIXELFORMAT_RGB888 ? SDL_PIXELFORMAT_RGB888
                                                                  : SDL_PIXELFORMAT_ARGB8888;
     Back = MakeFrameTexture(Format);
-    Shown = MakeFrameTexture(Format);
-    if (Back == nullptr || Shown == nullptr) {
+    if (!SurfaceKeepsPicture) Shown = MakeFrameTexture(Format);
+    if (Back == nullptr || (!SurfaceKeepsPicture && Shown == nullptr)) {
       std::snprintf(Why, WhySize, "cannot make the back buffer (%s)", SDL_GetError());
       EndFrames();
       return false;
     }
-    ShowLastPicture();
-  } else {
-    SDL_SetRenderDrawColor(PlatformRenderer, 0, 0, 0, SDL_ALPHA_OPAQUE);
-    SDL_RenderClear(PlatformRenderer);
-    SDL_RenderPresent(PlatformRenderer);
   }
+  SDL_SetRenderTarget(PlatformRenderer, nullptr);
+  SDL_SetRenderDrawColor(PlatformRenderer, 0, 0, 0, SDL_ALPHA_OPAQUE);
+  SDL_RenderClear(PlatformRenderer);
+  SDL_RenderPresent(PlatformRenderer);
+  SDL_SetRenderTarget(PlatformRenderer, Back);
   PacingOn = true;
   ApplyVSync();
   FlipPeriod = RefreshPeriod();
@@ -106,7 +110,13 @@ void EndFrames() {
 }
 
 void ShowLastPicture() {
-  if (PlatformRenderer == nullptr || Shown == nullptr) return;
+  if (PlatformRenderer == nullptr || Back == nullptr) return;
+  if (SurfaceKeepsPicture) {
+    // Straight from the window's surface: the renderer's queue holds the frame being drawn,
+    // which must not show, so the present goes round it.
+    SDL_UpdateWindowSurface(PlatformWindow);
+    return;
+  }
   SDL_SetRenderTarget(PlatformRenderer, nullptr);
   SDL_RenderCopy(PlatformRenderer, Shown, nullptr, nullptr);
   SDL_RenderPresent(PlatformRenderer);
@@ -165,6 +175,10 @@ static void PaceFlip(uint64_t BeforePresent, uint64_t AfterPresent) {
 void FlipScreen() {
   if (PlatformRenderer == nullptr || PlatformClosed()) return;
   if (Back != nullptr) {
+    if (Shown != nullptr) {
+      SDL_SetRenderTarget(PlatformRenderer, Shown);
+      SDL_RenderCopy(PlatformRenderer, Back, nullptr, nullptr);
+    }
     SDL_SetRenderTarget(PlatformRenderer, nullptr);
     SDL_RenderCopy(PlatformRenderer, Back, nullptr, nullptr);
   }
@@ -173,10 +187,7 @@ void FlipScreen() {
   const uint64_t Before = SDL_GetPerformanceCounter();
   SDL_RenderPresent(PlatformRenderer);
   const uint64_t After = SDL_GetPerformanceCounter();
-  if (Back != nullptr) {
-    std::swap(Back, Shown);
-    SDL_SetRenderTarget(PlatformRenderer, Back);
-  }
+  SDL_SetRenderTarget(PlatformRenderer, Back);
   if (!PacingOn) return;
   PaceFlip(Before, After);
 }

@@ -299,28 +299,39 @@ TEST(Close, DrawsAfterTheCloseChangeNothing) {
   EXPECT_EQ(ReadPixel(10, 10), Black);
 }
 
-// The colour at (X, Y) of what the window shows (the software renderer's window surface), as
-// 0xRRGGBB; 0xFF000000 when it cannot be read.
-uint32_t ShownPixel(int X, int Y) {
-  SDL_Surface* Screen = SDL_GetWindowSurface(PlatformWindow);
-  if (Screen == nullptr || X >= Screen->w || Y >= Screen->h) return 0xFF000000u;
-  SDL_LockSurface(Screen);
-  const uint8_t* Row = static_cast<const uint8_t*>(Screen->pixels) + Y * Screen->pitch;
-  uint32_t Raw = 0;
-  std::memcpy(&Raw, Row + X * Screen->format->BytesPerPixel, Screen->format->BytesPerPixel);
-  SDL_UnlockSurface(Screen);
-  uint8_t Red, Green, Blue;
-  SDL_GetRGB(Raw, Screen->format, &Red, &Green, &Blue);
-  return (uint32_t(Red) << 16) | (uint32_t(Green) << 8) | Blue;
-}
+// The pictures the window was given, as the dummy driver saves them (one BMP a present, in
+// the working folder, numbered in order).
+struct PresentLog {
+  ScratchFolder Scratch;
+  WorkingFolderScope Working{Scratch.Path};
+  EnvironmentScope SaveFrames{"SDL_VIDEO_DUMMY_SAVE_FRAMES", "1"};
 
-// The system loses what the window showed (it was covered or minimised; its pixels now hold
-// Beneath), then tells the window it is exposed.
-void Expose(uint32_t Beneath = 0x123456) {
-  SDL_Surface* Screen = SDL_GetWindowSurface(PlatformWindow);
-  ASSERT_NE(Screen, nullptr);
-  SDL_FillRect(Screen, nullptr,
-               SDL_MapRGB(Screen->format, Uint8(Beneath >> 16), Uint8(Beneath >> 8), Uint8(Beneath)));
+  int Count() const { return SavedFrames(Scratch.Path); }
+
+  // The colour at (X, Y) of the last picture presented, as 0xRRGGBB; 0xFF000000 when none.
+  uint32_t LastPixel(int X, int Y) const {
+    std::string Last;
+    if (DIR* Listing = opendir(Scratch.Path.c_str())) {
+      while (dirent* Entry = readdir(Listing))
+        if (std::strstr(Entry->d_name, ".bmp") != nullptr && Last < Entry->d_name)
+          Last = Entry->d_name;
+      closedir(Listing);
+    }
+    if (Last.empty()) return 0xFF000000u;
+    SDL_Surface* Picture = SDL_LoadBMP((Scratch.Path + "/" + Last).c_str());
+    if (Picture == nullptr) return 0xFF000000u;
+    SDL_Surface* Rgb = SDL_ConvertSurfaceFormat(Picture, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(Picture);
+    if (Rgb == nullptr) return 0xFF000000u;
+    const uint32_t Pixel =
+        static_cast<const uint32_t*>(Rgb->pixels)[Y * (Rgb->pitch / 4) + X] & 0xFFFFFFu;
+    SDL_FreeSurface(Rgb);
+    return Pixel;
+  }
+};
+
+// The system tells the window that it was uncovered or restored.
+void Expose() {
   SDL_Event Event{};
   Event.type = SDL_WINDOWEVENT;
   Event.window.event = SDL_WINDOWEVENT_EXPOSED;
@@ -329,42 +340,48 @@ void Expose(uint32_t Beneath = 0x123456) {
   PumpWindowEvents();
 }
 
-// An exposed window shows the last flipped picture again: black before the first flip, never
-// the frame being drawn, and the drawing goes on undisturbed afterwards.
+// An exposed window is given the last flipped picture again: black before the first flip,
+// never the frame being drawn, and the drawing goes on undisturbed afterwards.
 TEST(Expose, ShowsTheLastFlippedPictureAgain) {
+  PresentLog Presents;
+  ASSERT_NE(Presents.Working.Home[0], '\0');
   LayerSession Session;
   ASSERT_TRUE(Session.Started);
   SetDrawTargetBackBuffer();
   const uint32_t Grey = 0x808080, White = 0xFFFFFF, Red = 0xFF0000;
   struct Step {
     const char* What;
-    uint32_t Drawn;  // what the back buffer holds at the exposure (0 for a cleared one)
     bool FlipFirst;  // flip what was drawn before this step, then draw Drawn
-    uint32_t Shown;  // what the window must show after the exposure
+    uint32_t Drawn;  // what the back buffer holds at the exposure (0 for a cleared one)
+    uint32_t Shown;  // what the window must be given at the exposure
   };
   const Step Steps[] = {
-      {"before the first flip", White, false, Black},
-      {"after a flip, a new frame half drawn", Red, true, White},
-      {"the same picture, exposed twice", Grey, false, White},
-      {"after the next flip, a cleared frame", 0, true, Grey},
+      {"before the first flip", false, White, Black},
+      {"after a flip, a new frame half drawn", true, Red, White},
+      {"the same picture, exposed again", false, Grey, White},
+      {"after the next flip, a cleared frame", true, 0, Grey},
   };
   for (const Step& S : Steps) {
     SCOPED_TRACE(S.What);
     if (S.FlipFirst) FlipScreen();
     ClearDrawTarget();
     if (S.Drawn != 0) FillBox(0, 0, 1280, 720, S.Drawn);
+    const int Before = Presents.Count();
     Expose();
-    EXPECT_EQ(ShownPixel(300, 300), S.Shown);
-    EXPECT_EQ(ShownPixel(1279, 719), S.Shown);
+    EXPECT_EQ(Presents.Count(), Before + 1) << "one present for the exposure";
+    EXPECT_EQ(Presents.LastPixel(300, 300), S.Shown);
+    EXPECT_EQ(Presents.LastPixel(1279, 719), S.Shown);
     EXPECT_EQ(ReadPixel(300, 300), S.Drawn) << "the back buffer keeps the frame being drawn";
   }
   FillBox(0, 0, 1280, 720, Red);
   FlipScreen();
-  EXPECT_EQ(ShownPixel(300, 300), Red);
+  EXPECT_EQ(Presents.LastPixel(300, 300), Red);
 }
 
-// After the close the window is hidden: an exposure shows nothing and touches nothing.
+// After the close the window is hidden: an exposure presents nothing.
 TEST(Expose, NothingIsShownAfterTheClose) {
+  PresentLog Presents;
+  ASSERT_NE(Presents.Working.Home[0], '\0');
   LayerSession Session;
   ASSERT_TRUE(Session.Started);
   SetDrawTargetBackBuffer();
@@ -374,8 +391,9 @@ TEST(Expose, NothingIsShownAfterTheClose) {
   Quit.type = SDL_QUIT;
   ASSERT_EQ(SDL_PushEvent(&Quit), 1);
   ASSERT_EQ(ProcessMessages(), -1);
-  Expose(Black);
-  EXPECT_EQ(ShownPixel(300, 300), Black);
+  const int Before = Presents.Count();
+  Expose();
+  EXPECT_EQ(Presents.Count(), Before);
 }
 
 std::atomic<int> TimerPushes{0};
