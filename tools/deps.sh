@@ -1,13 +1,18 @@
 # deps.sh -- the Debian packages blastboard needs, and a function that installs the missing ones.
-# Sourced by tools/play and tools/test.
+# Sourced by tools/play, tools/test and tools/package.
 
 BUILD_PACKAGES=(cmake g++ pkg-config libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
   libfontconfig-dev libx11-dev fonts-dejavu-core)
 
-# The build set plus the test framework, the headless X server and window manager, the tools
-# that drive and read the real window, SDL's test programs (the benchmark's peer) and valgrind.
-TEST_PACKAGES=("${BUILD_PACKAGES[@]}" libgtest-dev googletest xvfb openbox xdotool imagemagick
-  wmctrl x11-utils x11-apps libsdl2-tests valgrind)
+# The build set plus the Debian package tools: dpkg-buildflags and dpkg-shlibdeps (dpkg-dev),
+# and file, which CPack runs to find the programs to give to dpkg-shlibdeps.
+PACKAGE_PACKAGES=("${BUILD_PACKAGES[@]}" dpkg-dev file)
+
+# The package set plus the test framework, the headless X server and window manager, the tools
+# that drive and read the real window, SDL's test programs (the benchmark's peer), valgrind,
+# and the checkers of the package: its menu entry, its metainfo and the package itself.
+TEST_PACKAGES=("${PACKAGE_PACKAGES[@]}" libgtest-dev googletest xvfb openbox xdotool imagemagick
+  wmctrl x11-utils x11-apps libsdl2-tests valgrind desktop-file-utils appstream lintian)
 
 # Installs those of the named packages that are not installed yet; fails with a message when
 # it cannot.
