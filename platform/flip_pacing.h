@@ -1,0 +1,47 @@
+// flip_pacing.h -- when a flip may return: one flip per display refresh, by a deadline timer or by
+// a vsync that a probe has shown to be real. Pure decisions on tick counts: no clock, no sleep.
+//
+// Times are unsigned 64-bit ticks of any one clock (the SDL side passes performance-counter
+// values). The caller presents, reads the clock, asks PlanFlip, and sleeps until the answer.
+#pragma once
+
+#include <cstdint>
+
+enum FlipPacingMode : uint8_t {
+  PaceByDeadline,  // sleep to a deadline that advances one period per flip
+  ProbeVsync,      // a short trial without sleeps: does the present wait for a real vsync?
+  TrustVsync,      // the present waits for the vertical refresh: never sleep on top of it
+};
+
+constexpr int VsyncTrialFlips = 7;      // flips in one vsync trial
+constexpr int TrustedWindowFlips = 16;  // flips over which a trusted vsync is checked
+
+struct FlipPacer {
+  uint64_t Period = 1;  // ticks per display refresh, as the display reports it
+  FlipPacingMode Mode = PaceByDeadline;
+  bool Anchored = false;      // false until the first flip: no deadline yet
+  uint64_t Deadline = 0;      // the latest flip's deadline: the next one is a period later
+  uint64_t LastReturn = 0;    // when the latest flip returned, as planned
+  uint64_t FrameCost = 0;     // work and present of the latest frame that kept its schedule
+  bool ProbeAllowed = false;  // vsync requested and no trial has definitely failed
+  int FlipsToTrial = 0;       // deadline-paced flips left before the next trial starts
+  int TrialGap = 0;           // deadline-paced flips between a void trial and the next
+  int TrialFlip = 0;          // flips done in the running trial
+  uint64_t TrialEnds[VsyncTrialFlips] = {};      // present ends of the running trial
+  uint64_t TrustedInterval = 0;                  // refresh period that the trial measured
+  int TrustedFlips = 0;                          // flips since the vsync became trusted
+  uint64_t RecentEnds[TrustedWindowFlips] = {};  // present ends while trusted, a ring
+};
+
+// Starts pacing at Period ticks a flip (Period 0 is taken as 1). VsyncRequested: the renderer
+// was asked to wait for the vertical refresh; it may or may not really do so, and only a trial
+// of a few flips decides. Without it the pacer sleeps to deadlines for good. Call it again
+// whenever the period or the vsync request changes.
+void StartFlipPacer(FlipPacer& Pacer, uint64_t Period, bool VsyncRequested);
+
+// Called right after each present with the time it returned (AfterPresent). Answers the time
+// until which the caller sleeps before the flip returns; an answer <= AfterPresent means no
+// sleep. The pacer assumes the caller does sleep until the answer. On the deadline schedule a
+// slow present costs nothing in average rate, and a flip that ends more than a period behind
+// (a stall, a pause) starts the schedule again, without a burst of catch-up flips.
+uint64_t PlanFlip(FlipPacer& Pacer, uint64_t AfterPresent);
