@@ -1,5 +1,6 @@
 // sdl_frame.cpp -- the back buffer and the last flipped picture, the flip and its pacing,
 // clearing, colours and boxes.
+#include "platform/flip_pacing.h"
 #include "platform/platform.h"
 #include "platform/sdl_internal.h"
 
@@ -7,10 +8,7 @@
 #include <cstdio>
 #include <ctime>
 
-static constexpr int FallbackRefreshRate = 60;  // Hz, when the display reports none
-static constexpr int BlockVoteFlips = 16;       // recent presents that vote on a real vsync
-static constexpr uint64_t TrustedFloorEighths =
-    7;  // least flip interval while trusted, in 1/8 periods
+static constexpr int FallbackRefreshRate = 60;       // Hz, when the display reports none
 static constexpr uint64_t SpinNanoseconds = 250000;  // busy-wait at the end of a pacing sleep
 
 // The frame is drawn into Back, and the flip copies it to the window. The window's own picture
@@ -27,24 +25,24 @@ static int FrameHeight = 0;
 // Pacing, in performance-counter ticks.
 static bool PacingOn = true;
 static uint64_t FlipPeriod = 0;
-static uint64_t NextDeadline = 0;
-static uint64_t LastFlip = 0;
-static uint32_t BlockedPresents =
-    0;  // one bit a recent present: it blocked for a good part of a period
+static FlipPacer Pacer;
 
 // Vsync on while pacing, except on the software renderer: its vsync is only SDL's
-// millisecond timer, and FlipScreen paces it more closely.
-static void ApplyVSync() {
-  if (PlatformRenderer == nullptr) return;
+// millisecond timer, and the pacer's deadlines are closer. True when vsync was asked for (the
+// driver may still ignore it: the pacer finds out).
+static bool ApplyVSync() {
+  if (PlatformRenderer == nullptr) return false;
   SDL_RendererInfo Info;
   const bool Software = SDL_GetRendererInfo(PlatformRenderer, &Info) == 0 &&
                         (Info.flags & SDL_RENDERER_SOFTWARE) != 0;
-  SDL_RenderSetVSync(PlatformRenderer, (PacingOn && !Software) ? 1 : 0);
+  const bool Wanted = PacingOn && !Software;
+  return SDL_RenderSetVSync(PlatformRenderer, Wanted ? 1 : 0) == 0 && Wanted;
 }
 
 void SetFlipPacing(bool On) {
   PacingOn = On;
-  ApplyVSync();
+  const bool VsyncRequested = ApplyVSync();
+  if (On) StartFlipPacer(Pacer, FlipPeriod, VsyncRequested);
 }
 
 // One display refresh in performance-counter ticks.
@@ -93,12 +91,8 @@ bool StartFrames(char* Why, std::size_t WhySize) {
   SDL_RenderClear(PlatformRenderer);
   SDL_RenderPresent(PlatformRenderer);
   SDL_SetRenderTarget(PlatformRenderer, Back);
-  PacingOn = true;
-  ApplyVSync();
   FlipPeriod = RefreshPeriod();
-  NextDeadline = 0;
-  LastFlip = SDL_GetPerformanceCounter();
-  BlockedPresents = 0;
+  SetFlipPacing(true);
   return true;
 }
 
@@ -149,29 +143,6 @@ static void SleepUntil(uint64_t Target) {
   }
 }
 
-// Holds the caller to one flip per display refresh. When most recent presents blocked for a
-// good part of a period, the driver waits for a real vsync: trust it, with only a loose floor
-// against early returns (a timer on top would fight the vsync and could halve the rate).
-// Otherwise sleep to a deadline that advances one period per flip.
-static void PaceFlip(uint64_t BeforePresent, uint64_t AfterPresent) {
-  const uint64_t Period = FlipPeriod;
-  const bool Blocked = AfterPresent - BeforePresent >= Period / 4;
-  BlockedPresents = ((BlockedPresents << 1) | (Blocked ? 1u : 0u)) & ((1u << BlockVoteFlips) - 1);
-  const bool DriverPaces = __builtin_popcount(BlockedPresents) >= BlockVoteFlips / 2;
-
-  uint64_t Target;
-  if (DriverPaces) {
-    Target = LastFlip + Period * TrustedFloorEighths / 8;
-  } else {
-    // Far behind (a stall, the first flip): start again from now rather than race to catch up.
-    if (NextDeadline == 0 || AfterPresent > NextDeadline + Period) NextDeadline = AfterPresent;
-    Target = NextDeadline;
-  }
-  if (AfterPresent < Target) SleepUntil(Target);
-  LastFlip = SDL_GetPerformanceCounter();
-  NextDeadline = (DriverPaces ? LastFlip : Target) + Period;
-}
-
 void FlipScreen() {
   if (PlatformRenderer == nullptr || PlatformClosed()) return;
   if (Back != nullptr) {
@@ -182,14 +153,12 @@ void FlipScreen() {
     SDL_SetRenderTarget(PlatformRenderer, nullptr);
     SDL_RenderCopy(PlatformRenderer, Back, nullptr, nullptr);
   }
-  // Draw the queued frame first, so that only the present itself is timed.
-  SDL_RenderFlush(PlatformRenderer);
-  const uint64_t Before = SDL_GetPerformanceCounter();
   SDL_RenderPresent(PlatformRenderer);
   const uint64_t After = SDL_GetPerformanceCounter();
   SDL_SetRenderTarget(PlatformRenderer, Back);
   if (!PacingOn) return;
-  PaceFlip(Before, After);
+  const uint64_t Until = PlanFlip(Pacer, After);
+  if (Until > After) SleepUntil(Until);
 }
 
 uint32_t MakeColor(int Red, int Green, int Blue) {
