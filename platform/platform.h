@@ -20,8 +20,10 @@ int SetGraphicsMode(int Width, int Height, int ColorBits, int RefreshRate);
 
 // ---- Life of the platform ------------------------------------------------------------------
 
-// Takes the one-copy-per-user lock, then opens and shows the window (fixed size, centred,
-// titled "DxLib", black), and makes keyboard, joypads, images and text ready.
+// Takes the one-copy-per-user lock, then opens and shows the window (fixed size, titled
+// "DxLib", black; centred with its frame once the window manager tells the frame's size), and
+// makes keyboard, joypads, images and text ready. A window manager that does not show the
+// window within 8 s (asked again meanwhile) fails the start.
 // 0 when ready; -1 when anything fails (no display, another copy running, no renderer...),
 // after one line on standard error saying why. Drawing goes to the visible screen until
 // SetDrawTargetBackBuffer.
@@ -47,8 +49,11 @@ void SetDrawTargetBackBuffer();
 // Clears the draw target to black.
 void ClearDrawTarget();
 
-// Shows the back buffer and holds the caller to one flip per display refresh (timer pacing
-// at the display's rate, 60 Hz when it reports none, where the driver does not block).
+// Shows the back buffer and holds the caller to one flip per display refresh: by a deadline
+// timer at the display's rate (60 Hz when it reports none), or, where the renderer was asked
+// for vsync and a probe shows the present really waits for the refresh, by that wait alone.
+// Never faster than one flip per refresh on average; no burst of flips after a stall. The
+// picture stays the window's until the next flip, shown again whenever the window is exposed.
 // Once the window has been closed it returns at once and shows nothing.
 void FlipScreen();
 
