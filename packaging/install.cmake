@@ -29,10 +29,6 @@ foreach(Folder GAMESDIR LIBDIR DATADIR)
 endforeach()
 set(BLASTBOARD_LAUNCHER "${BLASTBOARD_FULL_GAMESDIR}/blastboard")
 
-# A umask of 027 or 077 at install time must not give the package private folders.
-set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-
 set(BLASTBOARD_PACKAGING_OUT ${CMAKE_BINARY_DIR}/packaging)
 configure_file(${CMAKE_SOURCE_DIR}/packaging/blastboard.in ${BLASTBOARD_PACKAGING_OUT}/blastboard @ONLY)
 configure_file(${CMAKE_SOURCE_DIR}/packaging/${BLASTBOARD_APP_ID}.desktop.in
