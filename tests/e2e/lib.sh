@@ -4,7 +4,9 @@
 # A test calls start_desktop, then start_game (repeatable after the game has ended), drives
 # the game with key_hold / key_tap / close_window, reads it with screenshot + pixel_at or
 # board_grid / cursor_cells, and calls fail with a message when something is wrong. The EXIT
-# trap stops everything it started.
+# trap stops everything it started. A test that needs the steps apart (a game launched before
+# the window manager is up, several fresh desktops in a row) uses start_xvfb,
+# start_wm_nowait, launch_game and stop_desktop.
 
 set -uo pipefail
 
@@ -95,8 +97,10 @@ wm_ready() {
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
 }
 
-# Starts Xvfb on a free display and openbox on it, and waits until both answer.
-start_desktop() {
+# start_xvfb: starts Xvfb on a free display, waits until it answers and exports DISPLAY (no
+# window manager yet).
+start_xvfb() {
+  rm -f "$WORK_DIR/display"
   Xvfb -displayfd 3 -screen 0 "${SCREEN_WIDTH}x${SCREEN_HEIGHT}x24" -nolisten tcp -noreset \
     3>"$WORK_DIR/display" >"$WORK_DIR/xvfb.log" 2>&1 &
   XVFB_PID=$!
@@ -105,11 +109,42 @@ start_desktop() {
   export DISPLAY
   unset WAYLAND_DISPLAY SDL_VIDEODRIVER
   log "Xvfb on $DISPLAY"
+}
 
+# start_wm_nowait: starts openbox on $DISPLAY and returns at once, before it manages the
+# screen (wm_ready tells when it does).
+start_wm_nowait() {
   mkdir -p "$WORK_DIR/config"  # a developer's own openbox settings must not count
   XDG_CONFIG_HOME="$WORK_DIR/config" openbox --sm-disable >"$WORK_DIR/openbox.log" 2>&1 &
   WM_PID=$!
+}
+
+# Starts Xvfb on a free display and openbox on it, and waits until both answer.
+start_desktop() {
+  start_xvfb
+  start_wm_nowait
   wait_for "$WAIT_SECONDS" "openbox to manage the screen" wm_ready
+}
+
+# stop_desktop: stops the game, the other X clients, openbox and Xvfb (in that order, each
+# waited for), so that a test can start a fresh desktop afterwards.
+stop_desktop() {
+  local pid
+  stop_game
+  for pid in "${HELPER_PIDS[@]}"; do kill -TERM "$pid" 2>/dev/null; done
+  for pid in "${HELPER_PIDS[@]}"; do wait "$pid" 2>/dev/null; done
+  HELPER_PIDS=()
+  if [[ -n "$WM_PID" ]]; then
+    kill -TERM "$WM_PID" 2>/dev/null
+    wait "$WM_PID" 2>/dev/null
+    WM_PID=""
+  fi
+  # SIGTERM and a wait: a killed Xvfb leaves a lock file that blocks the display number.
+  if [[ -n "$XVFB_PID" ]]; then
+    kill -TERM "$XVFB_PID" 2>/dev/null
+    wait "$XVFB_PID" 2>/dev/null
+    XVFB_PID=""
+  fi
 }
 
 # spawn COMMAND...: starts another X client in the background; it is stopped at the end.
@@ -146,10 +181,10 @@ window_settled() {
   ((SETTLE_COUNT >= 5))
 }
 
-# start_game: starts the game from the repository root (where media/ is) with a runtime
-# folder of its own, waits until it shows one window that keeps its id (sets WID), and makes
-# sure that window has the focus.
-start_game() {
+# launch_game: starts the game from the repository root (where media/ is) with a runtime
+# folder of its own and waits only until its process runs (sets GAME_PID); start_game also
+# waits for its window.
+launch_game() {
   stop_game
   GAME_RUN=$((GAME_RUN + 1))
   GAME_RUN_DIR="$WORK_DIR/run$GAME_RUN"
@@ -170,7 +205,12 @@ start_game() {
   wait_for "$WAIT_SECONDS" "the game process to start" test -s "$run/pid"
   GAME_PID="$(cat "$run/pid")"
   log "game started (pid $GAME_PID)"
+}
 
+# start_game: launch_game, then waits until the game shows one window that keeps its id (sets
+# WID), and makes sure that window has the focus.
+start_game() {
+  launch_game
   SETTLE_LAST=""
   SETTLE_COUNT=0
   wait_for "$WAIT_SECONDS" "one game window that keeps its id" window_settled

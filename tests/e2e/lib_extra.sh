@@ -169,3 +169,217 @@ EOF
   fi
   "$WM_DELETE_TOOL" "$1" || fail "could not send WM_DELETE_WINDOW to window $1"
 }
+
+# ---- Checks that let a test go on -----------------------------------------------------------
+
+FAILED_CHECKS=()  # what check_for saw fail, one entry per failed check
+
+# check_for SECONDS DESCRIPTION COMMAND...: wait_for, but when SECONDS have passed it records
+# the failure and returns 1 instead of ending the test, so that the test's other cases still
+# run; checks_passed ends the test as failed after them.
+check_for() {
+  local limit="$1" what="$2"
+  shift 2
+  local deadline=$((SECONDS + limit))
+  WAIT_DETAIL=""
+  until "$@"; do
+    if ((SECONDS >= deadline)); then
+      FAILED_CHECKS+=("waited ${limit} s for: $what${WAIT_DETAIL:+ (last seen: $WAIT_DETAIL)}")
+      echo "CHECK FAILED [$TEST_NAME]: ${FAILED_CHECKS[-1]}" >&2
+      return 1
+    fi
+    sleep "$POLL_SECONDS"
+  done
+}
+
+# checks_passed: fails the test if any check_for failed, listing every failure.
+checks_passed() {
+  ((${#FAILED_CHECKS[@]} == 0)) ||
+    fail "${#FAILED_CHECKS[@]} check(s) failed:$(printf '\n  %s' "${FAILED_CHECKS[@]}")"
+}
+
+# ---- Whole pictures -------------------------------------------------------------------------
+
+KEPT_PICTURE=""  # set by keep_picture
+
+# keep_picture: keeps the last screenshot as the picture that same_picture compares with.
+keep_picture() {
+  KEPT_PICTURE="$WORK_DIR/kept.rgb"
+  cp "$SHOT" "$KEPT_PICTURE" || fail "cannot keep the screenshot"
+}
+
+# picture_difference: how the last screenshot differs from the kept picture, on one line: the
+# number of pixels that differ, their bounding box and the first of them, seen and kept.
+picture_difference() {
+  perl -e '
+    my ($seen_file, $kept_file, $width) = @ARGV;
+    my @images;
+    for my $file ($seen_file, $kept_file) {
+      open(my $in, "<:raw", $file) or die "cannot read $file: $!\n";
+      local $/; push @images, scalar <$in>;
+    }
+    my ($seen, $kept) = @images;
+    my $row = $width * 3;
+    my ($count, $x0, $y0, $x1, $y1, $first) = (0);
+    for my $y (0 .. length($kept) / $row - 1) {
+      next if substr($seen, $y * $row, $row) eq substr($kept, $y * $row, $row);
+      for my $x (0 .. $width - 1) {
+        my ($a, $b) = map { substr($_, $y * $row + $x * 3, 3) } $seen, $kept;
+        next if $a eq $b;
+        $count++;
+        $first //= sprintf("(%d,%d) is %s, was %s", $x, $y, join(",", unpack("C3", $a)), join(",", unpack("C3", $b)));
+        $x0 = $x if !defined $x0 || $x < $x0;
+        $x1 = $x if !defined $x1 || $x > $x1;
+        $y0 //= $y;
+        $y1 = $y;
+      }
+    }
+    print $count ? "$count pixels differ within ($x0,$y0)-($x1,$y1); first $first\n" : "no pixel differs\n";
+  ' "$SHOT" "$KEPT_PICTURE" "$CLIENT_WIDTH"
+}
+
+# same_picture: for wait_for and check_for, a fresh screenshot is the kept picture, pixel for
+# pixel.
+same_picture() {
+  screenshot
+  cmp -s "$SHOT" "$KEPT_PICTURE" && return 0
+  WAIT_DETAIL="$(picture_difference)"
+  return 1
+}
+
+# ---- Covering the game window ---------------------------------------------------------------
+
+# The colour of the covering window: one the game never draws, so that what it leaves behind
+# on the game window shows.
+COVER_COLOUR=60,179,113
+COVER_HEX='#3cb371'
+COVER_PID=""
+COVER_POINTS=()  # screen points that show the cover's background while it is up
+
+CLIENT_X=""  # the game window's client area on the screen: its top-left corner
+CLIENT_Y=""
+
+# client_origin: sets CLIENT_X and CLIENT_Y from the X server (xwininfo; xdotool's geometry
+# is off under openbox).
+client_origin() {
+  local info
+  info="$(xwininfo -id "$WID")" || fail "xwininfo -id $WID failed"
+  CLIENT_X="$(awk -F: '/Absolute upper-left X/ { gsub(/ /, "", $2); print $2 }' <<<"$info")"
+  CLIENT_Y="$(awk -F: '/Absolute upper-left Y/ { gsub(/ /, "", $2); print $2 }' <<<"$info")"
+  [[ "$CLIENT_X" =~ ^-?[0-9]+$ && "$CLIENT_Y" =~ ^-?[0-9]+$ ]] || fail "no client position in: $info"
+}
+
+# screen_pixels X Y [X Y...]: "r,g,b" of each screen pixel (X, Y), one a line, read from the
+# root window (what is on the screen, whichever window drew it).
+screen_pixels() {
+  local file="$WORK_DIR/screen.rgb"
+  timeout 10 import -window root -depth 8 "rgb:$file" 2>"$WORK_DIR/import.log" ||
+    fail "no screenshot of the screen: $(head -c 500 "$WORK_DIR/import.log")"
+  perl -e '
+    my ($file, $width, @points) = @ARGV;
+    open(my $in, "<:raw", $file) or die "cannot read $file: $!\n";
+    local $/; my $image = <$in>;
+    while (my ($x, $y) = splice(@points, 0, 2)) {
+      print join(",", unpack("C3", substr($image, ($y * $width + $x) * 3, 3))), "\n";
+    }' "$file" "$SCREEN_WIDTH" "$@"
+}
+
+cover_shown() {
+  local seen
+  seen="$(screen_pixels "${COVER_POINTS[@]}" | tr '\n' ' ')"
+  WAIT_DETAIL="screen points (${COVER_POINTS[*]}) are ${seen% }"
+  [[ "${seen% }" == "$COVER_COLOUR $COVER_COLOUR" ]]
+}
+
+# cover_window X Y WIDTH HEIGHT: puts an xclock over the game window, its frame's top-left
+# corner on the client pixel (X, Y), WIDTH x HEIGHT large, and waits until the screen shows
+# it there. xclock never takes the focus: the game stays as active or inactive as it was.
+cover_window() {
+  local x="$1" y="$2" width="$3" height="$4"
+  client_origin
+  x=$((CLIENT_X + x)) y=$((CLIENT_Y + y))
+  spawn xclock -geometry "${width}x${height}+$x+$y" -bg "$COVER_HEX" -fg "$COVER_HEX" \
+    -hd "$COVER_HEX" -hl "$COVER_HEX"
+  COVER_PID="${HELPER_PIDS[-1]}"
+  # Two corners of the clock's face, away from its ticks and hands (below its title bar).
+  COVER_POINTS=($((x + 12)) $((y + 32)) $((x + 12)) $((y + height - 12)))
+  wait_for "$WAIT_SECONDS" "the covering xclock on the screen" cover_shown
+}
+
+# uncover_window: ends the xclock of cover_window and waits until the screen no longer shows it.
+uncover_window() {
+  [[ -n "$COVER_PID" ]] || fail "uncover_window: nothing covers the game"
+  kill -TERM "$COVER_PID" 2>/dev/null
+  wait "$COVER_PID" 2>/dev/null
+  COVER_PID=""
+  wait_for "$WAIT_SECONDS" "the covering xclock to go" cover_gone
+}
+
+cover_gone() {
+  local ids
+  ids="$(xdotool search --onlyvisible --class '^XClock$' 2>/dev/null)"
+  WAIT_DETAIL="xclock windows: ${ids:-none}"
+  [[ -z "$ids" ]]
+}
+
+# ---- Minimising the game window -------------------------------------------------------------
+
+# window_map_state ID: IsViewable, IsUnMapped or IsUnviewable.
+window_map_state() { xwininfo -id "$1" 2>/dev/null | awk '/Map State:/ { print $3 }'; }
+
+game_viewable() {
+  local state
+  state="$(window_map_state "$WID")"
+  WAIT_DETAIL="map state ${state:-unknown}"
+  [[ "$state" == IsViewable ]]
+}
+
+game_unmapped() {
+  local state
+  state="$(window_map_state "$WID")"
+  WAIT_DETAIL="map state ${state:-unknown}"
+  [[ "$state" == IsUnMapped ]]
+}
+
+# minimise_game: minimises the game window and waits until it is off the screen.
+minimise_game() {
+  xdotool windowminimize --sync "$WID" >/dev/null 2>&1 || fail "xdotool windowminimize failed"
+  wait_for "$WAIT_SECONDS" "the game window to be minimised" game_unmapped
+}
+
+# restore_game_unfocused: shows the minimised game window again without giving it the focus
+# (the window manager drops its hidden state; activate would focus it), and waits until it is
+# on the screen.
+restore_game_unfocused() {
+  wmctrl -i -r "$WID" -b remove,hidden || fail "wmctrl could not restore window $WID"
+  wait_for "$WAIT_SECONDS" "the game window to be shown again" game_viewable
+}
+
+# ---- Hiding the game window and showing it again --------------------------------------------
+
+# Where hide_and_show covers the game window (client pixels: frame corner, size): over the
+# middle of the prompt's panel, and over the top-left part of the board with its first rows
+# and the left score.
+COVER_RECT=(64 0 640 400)
+
+# hide_and_show minimise|cover focus|keep: takes the game window off the screen and brings it
+# back, minimised and restored or covered by an xclock and uncovered. With "focus" a restore
+# gives the window the focus (activate, as a player does from the task bar); with "keep" the
+# window never gets the focus from it (an inactive window stays inactive).
+hide_and_show() {
+  case "$1" in
+    minimise)
+      minimise_game
+      case "$2" in
+        focus) activate_game ;;
+        keep) restore_game_unfocused ;;
+        *) fail "hide_and_show: no focus rule $2" ;;
+      esac
+      ;;
+    cover)
+      cover_window "${COVER_RECT[@]}"
+      uncover_window
+      ;;
+    *) fail "hide_and_show: no way $1" ;;
+  esac
+}

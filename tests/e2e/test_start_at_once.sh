@@ -1,0 +1,72 @@
+# test_start_at_once.sh -- started together with a fresh X server and window manager, the game shows its window every time.
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+# A session that starts the game with the desktop (autostart, kiosk) launches it while the
+# window manager is still starting: openbox and the game are launched at the same moment,
+# so the game maps its window around the time openbox announces itself. Ten fresh desktops
+# in a row; each must show the game's window with the prompt.
+RUNS=10
+SHOW_SECONDS=15  # per run, from the launch to the prompt on screen: generous for a loaded machine
+
+# A run's window id once it shows the prompt (set by prompt_on_screen).
+RUN_WID=""
+RUN_SEEN=""  # what the last look saw, for the failure message
+
+# One look: a visible "DxLib" window whose client area shows the prompt's grey. Unlike
+# wait_for's conditions it never fails the test: a run that never shows its window is
+# counted, not fatal.
+prompt_on_screen() {
+  local ids size
+  ids="$(game_windows)"
+  if [[ -z "$ids" ]]; then
+    RUN_SEEN="no visible DxLib window"
+    return 1
+  fi
+  if [[ "$ids" == *$'\n'* ]]; then
+    RUN_SEEN="several DxLib windows: $(tr "\n" " " <<<"$ids")"
+    return 1
+  fi
+  rm -f "$SHOT"
+  if ! timeout 5 import -window "$ids" -depth 8 "rgb:$SHOT" 2>/dev/null; then
+    RUN_SEEN="window $ids shown, no screenshot yet"
+    return 1
+  fi
+  size="$(stat -c %s "$SHOT")"
+  if ((size != CLIENT_WIDTH * CLIENT_HEIGHT * 3)); then
+    RUN_SEEN="window $ids shown, screenshot of $size bytes"
+    return 1
+  fi
+  RUN_SEEN="window $ids shown, (300,300) is $(pixel_at 300 300)"
+  showing_prompt || return 1
+  RUN_WID="$ids"
+}
+
+failures=()
+for ((run = 1; run <= RUNS; run++)); do
+  start_xvfb
+  start_wm_nowait
+  launch_game  # at once: no wait for openbox's _NET_SUPPORTING_WM_CHECK
+  launched=$SECONDS
+  RUN_WID=""
+  RUN_SEEN="nothing looked at yet"
+  while ((SECONDS - launched < SHOW_SECONDS)); do
+    game_running || break
+    prompt_on_screen && break
+    sleep 0.1
+  done
+  # A window manager that never came up would say nothing about the game.
+  wait_for "$WAIT_SECONDS" "run $run: openbox to manage the screen" wm_ready
+  if [[ -n "$RUN_WID" ]]; then
+    log "run $run: window $RUN_WID shows the prompt"
+  elif game_running; then
+    failures+=("run $run: no prompt on screen within $SHOW_SECONDS s, the game still runs ($RUN_SEEN)")
+    log "${failures[-1]}"
+  else
+    failures+=("run $run: the game ended with status $(cat "$GAME_RUN_DIR/status") without showing the prompt ($RUN_SEEN); stderr: $(head -c 500 "$GAME_RUN_DIR/stderr")")
+    log "${failures[-1]}"
+  fi
+  stop_desktop  # a hung game ignores SIGTERM: stop_game escalates to SIGKILL
+done
+
+((${#failures[@]} == 0)) ||
+  fail "${#failures[@]} of $RUNS starts together with the window manager did not show the window:$(printf '\n  %s' "${failures[@]}")"
