@@ -11,11 +11,13 @@
 static constexpr int FallbackRefreshRate = 60;       // Hz, when the display reports none
 static constexpr uint64_t SpinNanoseconds = 250000;  // busy-wait at the end of a pacing sleep
 
-// The frame is drawn into Back, and the flip copies it to the window. The window's own picture
-// thus changes only at a flip, and an exposed window gets it again whatever has been drawn
-// since: the software renderer keeps it in the window's surface; other renderers may lose
-// theirs at the present, so Shown keeps a copy. Back is null when the renderer has no target
-// textures: then drawing goes to the window itself and an exposed window stays as it is.
+// The window's picture may change only at a flip, so that an exposed window can be given it
+// again whatever has been drawn since. The software renderer with batching (the default) draws
+// straight into the window's surface, yet only at the flip: until then the draws wait in its
+// queue, and the surface keeps the last flipped picture. Otherwise the frame is drawn into
+// Back and the flip copies it to the window: the software renderer's surface then keeps the
+// picture as well; other renderers may lose theirs at the present, so Shown keeps a copy. With
+// no target textures either, drawing goes to the window and an exposed window stays as it is.
 static SDL_Texture* Back = nullptr;
 static SDL_Texture* Shown = nullptr;
 static bool SurfaceKeepsPicture = false;
@@ -71,16 +73,19 @@ bool StartFrames(char* Why, std::size_t WhySize) {
   SDL_GetWindowSize(PlatformWindow, &FrameWidth, &FrameHeight);
   SDL_SetRenderDrawBlendMode(PlatformRenderer, SDL_BLENDMODE_NONE);
   SDL_RendererInfo Info;
-  SurfaceKeepsPicture = SDL_GetRendererInfo(PlatformRenderer, &Info) == 0 &&
+  const bool Software = SDL_GetRendererInfo(PlatformRenderer, &Info) == 0 &&
                         (Info.flags & SDL_RENDERER_SOFTWARE) != 0;
-  if (SDL_RenderTargetSupported(PlatformRenderer)) {
+  // The layer always sets the hint; SDL_RENDER_BATCHING in the environment overrides it.
+  const bool Batching = SDL_GetHintBoolean(SDL_HINT_RENDER_BATCHING, SDL_TRUE);
+  SurfaceKeepsPicture = Software;
+  if (!(Software && Batching) && SDL_RenderTargetSupported(PlatformRenderer)) {
     // In the window's own format the copy to the window is a plain copy of rows.
     const Uint32 WindowFormat = SDL_GetWindowPixelFormat(PlatformWindow);
     const Uint32 Format = WindowFormat == SDL_PIXELFORMAT_RGB888 ? SDL_PIXELFORMAT_RGB888
                                                                  : SDL_PIXELFORMAT_ARGB8888;
     Back = MakeFrameTexture(Format);
-    if (!SurfaceKeepsPicture) Shown = MakeFrameTexture(Format);
-    if (Back == nullptr || (!SurfaceKeepsPicture && Shown == nullptr)) {
+    if (!Software) Shown = MakeFrameTexture(Format);
+    if (Back == nullptr || (!Software && Shown == nullptr)) {
       std::snprintf(Why, WhySize, "cannot make the back buffer (%s)", SDL_GetError());
       EndFrames();
       return false;
@@ -104,13 +109,13 @@ void EndFrames() {
 }
 
 void ShowLastPicture() {
-  if (PlatformRenderer == nullptr || Back == nullptr) return;
+  if (PlatformRenderer == nullptr) return;
   if (SurfaceKeepsPicture) {
-    // Straight from the window's surface: the renderer's queue holds the frame being drawn,
-    // which must not show, so the present goes round it.
+    // Straight from the window's surface: the present would run the queued draws first.
     SDL_UpdateWindowSurface(PlatformWindow);
     return;
   }
+  if (Shown == nullptr) return;
   SDL_SetRenderTarget(PlatformRenderer, nullptr);
   SDL_RenderCopy(PlatformRenderer, Shown, nullptr, nullptr);
   SDL_RenderPresent(PlatformRenderer);

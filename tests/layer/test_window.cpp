@@ -341,41 +341,48 @@ void Expose() {
 }
 
 // An exposed window is given the last flipped picture again: black before the first flip,
-// never the frame being drawn, and the drawing goes on undisturbed afterwards.
+// never the frame being drawn, and the drawing goes on undisturbed afterwards. Both ways of
+// keeping the picture: draws batched into the window's surface until the flip (the default),
+// and, without batching, a back buffer texture copied at the flip.
 TEST(Expose, ShowsTheLastFlippedPictureAgain) {
-  PresentLog Presents;
-  ASSERT_NE(Presents.Working.Home[0], '\0');
-  LayerSession Session;
-  ASSERT_TRUE(Session.Started);
-  SetDrawTargetBackBuffer();
-  const uint32_t Grey = 0x808080, White = 0xFFFFFF, Red = 0xFF0000;
-  struct Step {
-    const char* What;
-    bool FlipFirst;  // flip what was drawn before this step, then draw Drawn
-    uint32_t Drawn;  // what the back buffer holds at the exposure (0 for a cleared one)
-    uint32_t Shown;  // what the window must be given at the exposure
-  };
-  const Step Steps[] = {
-      {"before the first flip", false, White, Black},
-      {"after a flip, a new frame half drawn", true, Red, White},
-      {"the same picture, exposed again", false, Grey, White},
-      {"after the next flip, a cleared frame", true, 0, Grey},
-  };
-  for (const Step& S : Steps) {
-    SCOPED_TRACE(S.What);
-    if (S.FlipFirst) FlipScreen();
-    ClearDrawTarget();
-    if (S.Drawn != 0) FillBox(0, 0, 1280, 720, S.Drawn);
-    const int Before = Presents.Count();
-    Expose();
-    EXPECT_EQ(Presents.Count(), Before + 1) << "one present for the exposure";
-    EXPECT_EQ(Presents.LastPixel(300, 300), S.Shown);
-    EXPECT_EQ(Presents.LastPixel(1279, 719), S.Shown);
-    EXPECT_EQ(ReadPixel(300, 300), S.Drawn) << "the back buffer keeps the frame being drawn";
+  for (const char* Batching : {"1", "0"}) {
+    SCOPED_TRACE(std::string("SDL_RENDER_BATCHING=") + Batching);
+    EnvironmentScope BatchingScope("SDL_RENDER_BATCHING", Batching);
+    PresentLog Presents;
+    ASSERT_NE(Presents.Working.Home[0], '\0');
+    LayerSession Session;
+    ASSERT_TRUE(Session.Started);
+    SetDrawTargetBackBuffer();
+    const uint32_t Grey = 0x808080, White = 0xFFFFFF, Red = 0xFF0000;
+    struct Step {
+      const char* What;
+      bool FlipFirst;  // flip what was drawn before this step, then draw Drawn
+      uint32_t Drawn;  // what is drawn, not flipped, at the exposure (0: only cleared)
+      uint32_t Shown;  // what the window must be given at the exposure
+    };
+    const Step Steps[] = {
+        {"before the first flip", false, White, Black},
+        {"after a flip, a new frame half drawn", true, Red, White},
+        {"the same picture, exposed again", false, Grey, White},
+        {"after the next flip, a cleared frame", true, 0, Grey},
+    };
+    for (const Step& S : Steps) {
+      SCOPED_TRACE(S.What);
+      if (S.FlipFirst) FlipScreen();
+      ClearDrawTarget();
+      if (S.Drawn != 0) FillBox(0, 0, 1280, 720, S.Drawn);
+      const int Before = Presents.Count();
+      Expose();
+      EXPECT_EQ(Presents.Count(), Before + 1) << "one present for the exposure";
+      EXPECT_EQ(Presents.LastPixel(300, 300), S.Shown);
+      EXPECT_EQ(Presents.LastPixel(1279, 719), S.Shown);
+    }
+    // The frame drawn around the exposures is whole at its flip.
+    FillBox(0, 0, 640, 720, Red);
+    FlipScreen();
+    EXPECT_EQ(Presents.LastPixel(300, 300), Red);
+    EXPECT_EQ(Presents.LastPixel(1000, 300), Black);
   }
-  FillBox(0, 0, 1280, 720, Red);
-  FlipScreen();
-  EXPECT_EQ(Presents.LastPixel(300, 300), Red);
 }
 
 // After the close the window is hidden: an exposure presents nothing.
