@@ -9,16 +9,19 @@ REDRAW_SECONDS=10  # from the window back on the screen to the picture back: gen
 
 # ---- At the prompt before the match --------------------------------------------------------
 
-# prompt_case minimise|cover: a fresh game at its prompt (a case that failed leaves no
-# prompt to compare with), hidden and shown again: the prompt is back as it was.
+# prompt_case minimise|cover [NAME=VALUE...]: a fresh game at its prompt (a case that failed
+# leaves no prompt to compare with), started with the variables given, hidden and shown
+# again: the prompt is back as it was.
 prompt_case() {
-  log "case: $1 at the prompt"
-  start_game
+  local way="$1"
+  shift
+  log "case: $way at the prompt${*:+ ($*)}"
+  if (($#)); then start_game_with "$@"; else start_game; fi
   wait_first_frame
   showing_prompt || fail "the game did not open on the prompt: $(screen_summary)"
   keep_picture
-  hide_and_show "$1" focus
-  check_for "$REDRAW_SECONDS" "the prompt back after $1 at the prompt" same_picture
+  hide_and_show "$way" focus
+  check_for "$REDRAW_SECONDS" "the prompt back after $way at the prompt" same_picture
 }
 
 # ---- In a match paused by another active window --------------------------------------------
@@ -58,6 +61,8 @@ start_desktop
 for way in minimise cover; do
   prompt_case "$way"
 done
+# The GL renderer may lose its picture at each present: the game keeps a copy to show again.
+prompt_case minimise SDL_RENDER_DRIVER=opengl
 
 # A board that is not the start board: player 1's blast on (0,0) has painted three cells red
 # and changed the score, and player 1's cursor stands on (1,0).
