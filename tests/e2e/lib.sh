@@ -322,17 +322,20 @@ screenshot() {
   fail "no whole screenshot of window $WID (last: $size bytes, expected ${CLIENT_WIDTH}x${CLIENT_HEIGHT} RGB): $(head -c 500 "$WORK_DIR/import.log")"
 }
 
-# pixels_at X Y [X Y...]: prints "r,g,b" of each client pixel (X, Y) of the last screenshot,
-# one a line (one read of the file, however many points).
-pixels_at() {
+# pixels_in FILE WIDTH X Y [X Y...]: prints "r,g,b" of each pixel (X, Y) of a raw RGB image
+# WIDTH pixels wide, one a line (one read of the file, however many points).
+pixels_in() {
   perl -e '
     my ($file, $width, @points) = @ARGV;
     open(my $in, "<:raw", $file) or die "cannot read $file: $!\n";
     local $/; my $image = <$in>;
     while (my ($x, $y) = splice(@points, 0, 2)) {
       print join(",", unpack("C3", substr($image, ($y * $width + $x) * 3, 3))), "\n";
-    }' "$SHOT" "$CLIENT_WIDTH" "$@"
+    }' "$@"
 }
+
+# pixels_at X Y [X Y...]: pixels_in for client pixels of the last screenshot.
+pixels_at() { pixels_in "$SHOT" "$CLIENT_WIDTH" "$@"; }
 
 pixel_at() { pixels_at "$1" "$2"; }
 

@@ -275,13 +275,7 @@ screen_pixels() {
   local file="$WORK_DIR/screen.rgb"
   timeout 10 import -window root -depth 8 "rgb:$file" 2>"$WORK_DIR/import.log" ||
     fail "no screenshot of the screen: $(head -c 500 "$WORK_DIR/import.log")"
-  perl -e '
-    my ($file, $width, @points) = @ARGV;
-    open(my $in, "<:raw", $file) or die "cannot read $file: $!\n";
-    local $/; my $image = <$in>;
-    while (my ($x, $y) = splice(@points, 0, 2)) {
-      print join(",", unpack("C3", substr($image, ($y * $width + $x) * 3, 3))), "\n";
-    }' "$file" "$SCREEN_WIDTH" "$@"
+  pixels_in "$file" "$SCREEN_WIDTH" "$@"
 }
 
 cover_shown() {

@@ -365,16 +365,23 @@ TEST_F(TextTest, OverlongFormattedTextIsCutAfter2047Characters) {
   EXPECT_EQ(InkOf(Read(), Background).Count, 0);
 }
 
-TEST_F(TextTest, DrawingAllocatesNothing) {
-#if !TEXT_TEST_COUNTS_ALLOCATIONS
-  GTEST_SKIP() << "allocations are not counted under AddressSanitizer";
-#else
+#if TEXT_TEST_COUNTS_ALLOCATIONS
+// True when this file's counter sees a malloc (not shadowed by another counter).
+bool CounterSeesAllocations() {
   void* (*volatile Allocate)(size_t) = std::malloc;
   CountingAllocations = true;
   AllocationCount = 0;
   std::free(Allocate(16));
   CountingAllocations = false;
-  if (AllocationCount != 1) GTEST_SKIP() << "another allocation counter is linked in";
+  return AllocationCount == 1;
+}
+#endif
+
+TEST_F(TextTest, DrawingAllocatesNothing) {
+#if !TEXT_TEST_COUNTS_ALLOCATIONS
+  GTEST_SKIP() << "allocations are not counted under AddressSanitizer";
+#else
+  if (!CounterSeesAllocations()) GTEST_SKIP() << "another allocation counter is linked in";
 
   auto DrawFrame = [] {
     Clear(Background);
@@ -402,12 +409,7 @@ TEST_F(TextTest, FramesAfterTheCloseAllocateNothing) {
 #if !TEXT_TEST_COUNTS_ALLOCATIONS
   GTEST_SKIP() << "allocations are not counted under AddressSanitizer";
 #else
-  void* (*volatile Allocate)(size_t) = std::malloc;
-  CountingAllocations = true;
-  AllocationCount = 0;
-  std::free(Allocate(16));
-  CountingAllocations = false;
-  if (AllocationCount != 1) GTEST_SKIP() << "another allocation counter is linked in";
+  if (!CounterSeesAllocations()) GTEST_SKIP() << "another allocation counter is linked in";
 
   SDL_Event Quit{};
   Quit.type = SDL_QUIT;
