@@ -21,7 +21,7 @@ prompt_case() {
   showing_prompt || fail "the game did not open on the prompt: $(screen_summary)"
   keep_picture
   hide_and_show "$way" focus
-  check_for "$REDRAW_SECONDS" "the prompt back after $way at the prompt" same_picture
+  check_for "$REDRAW_SECONDS" "the prompt back after $way at the prompt${*:+ ($*)}" same_picture
 }
 
 # ---- In a match paused by another active window --------------------------------------------

@@ -45,6 +45,7 @@ failures=()
 for ((run = 1; run <= RUNS; run++)); do
   start_xvfb
   start_wm_nowait
+  launched_ns="$(date +%s%N)"
   launch_game  # at once: no wait for openbox's _NET_SUPPORTING_WM_CHECK
   launched=$SECONDS
   RUN_WID=""
@@ -57,7 +58,9 @@ for ((run = 1; run <= RUNS; run++)); do
   # A window manager that never came up would say nothing about the game.
   wait_for "$WAIT_SECONDS" "run $run: openbox to manage the screen" wm_ready
   if [[ -n "$RUN_WID" ]]; then
-    log "run $run: window $RUN_WID shows the prompt"
+    # How long it took, for the log only: a window asked for again shows later than one
+    # mapped at the first request.
+    log "run $run: window $RUN_WID shows the prompt $((($(date +%s%N) - launched_ns) / 1000000)) ms after the launch"
   elif game_running; then
     failures+=("run $run: no prompt on screen within $SHOW_SECONDS s, the game still runs ($RUN_SEEN)")
     log "${failures[-1]}"
