@@ -20,7 +20,7 @@ static constexpr uint64_t SpinNanoseconds = 250000;  // busy-wait at the end of 
 // no target textures either, drawing goes to the window and an exposed window stays as it is.
 static SDL_Texture* Back = nullptr;
 static SDL_Texture* Shown = nullptr;
-static bool SurfaceKeepsPicture = false;
+static bool SoftwareRenderer = false;  // its window surface keeps the last picture
 static int FrameWidth = 0;
 static int FrameHeight = 0;
 
@@ -34,10 +34,7 @@ static FlipPacer Pacer;
 // driver may still ignore it: the pacer finds out).
 static bool ApplyVSync() {
   if (PlatformRenderer == nullptr) return false;
-  SDL_RendererInfo Info;
-  const bool Software = SDL_GetRendererInfo(PlatformRenderer, &Info) == 0 &&
-                        (Info.flags & SDL_RENDERER_SOFTWARE) != 0;
-  const bool Wanted = PacingOn && !Software;
+  const bool Wanted = PacingOn && !SoftwareRenderer;
   return SDL_RenderSetVSync(PlatformRenderer, Wanted ? 1 : 0) == 0 && Wanted;
 }
 
@@ -73,19 +70,18 @@ bool StartFrames(char* Why, std::size_t WhySize) {
   SDL_GetWindowSize(PlatformWindow, &FrameWidth, &FrameHeight);
   SDL_SetRenderDrawBlendMode(PlatformRenderer, SDL_BLENDMODE_NONE);
   SDL_RendererInfo Info;
-  const bool Software = SDL_GetRendererInfo(PlatformRenderer, &Info) == 0 &&
-                        (Info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  SoftwareRenderer = SDL_GetRendererInfo(PlatformRenderer, &Info) == 0 &&
+                     (Info.flags & SDL_RENDERER_SOFTWARE) != 0;
   // The layer always sets the hint; SDL_RENDER_BATCHING in the environment overrides it.
   const bool Batching = SDL_GetHintBoolean(SDL_HINT_RENDER_BATCHING, SDL_TRUE);
-  SurfaceKeepsPicture = Software;
-  if (!(Software && Batching) && SDL_RenderTargetSupported(PlatformRenderer)) {
+  if (!(SoftwareRenderer && Batching) && SDL_RenderTargetSupported(PlatformRenderer)) {
     // In the window's own format the copy to the window is a plain copy of rows.
     const Uint32 WindowFormat = SDL_GetWindowPixelFormat(PlatformWindow);
     const Uint32 Format = WindowFormat == SDL_PIXELFORMAT_RGB888 ? SDL_PIXELFORMAT_RGB888
                                                                  : SDL_PIXELFORMAT_ARGB8888;
     Back = MakeFrameTexture(Format);
-    if (!Software) Shown = MakeFrameTexture(Format);
-    if (Back == nullptr || (!Software && Shown == nullptr)) {
+    if (!SoftwareRenderer) Shown = MakeFrameTexture(Format);
+    if (Back == nullptr || (!SoftwareRenderer && Shown == nullptr)) {
       std::snprintf(Why, WhySize, "cannot make the back buffer (%s)", SDL_GetError());
       EndFrames();
       return false;
@@ -110,7 +106,7 @@ void EndFrames() {
 
 void ShowLastPicture() {
   if (PlatformRenderer == nullptr) return;
-  if (SurfaceKeepsPicture) {
+  if (SoftwareRenderer) {
     // Straight from the window's surface: the present would run the queued draws first.
     SDL_UpdateWindowSurface(PlatformWindow);
     return;
