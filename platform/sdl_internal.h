@@ -16,7 +16,12 @@ extern SDL_Renderer* PlatformRenderer;  // likewise
 // does nothing. Called on every pass over the events.
 void PlaceWindowOnceFramed();
 
-// ---- sdl_x11.cpp: mapping the window under X11 -------------------------------------------------
+// ---- sdl_x11.cpp: the X11 connection and mapping the window ---------------------------------
+
+// Before SDL_Init: installs the process's handler of X protocol errors for the whole run, which
+// lets every error pass (one line on standard error for the first of each kind) instead of
+// ending the process. A lost connection still ends it.
+void PrepareDisplayConnection();
 
 enum MapResult { MapNotX11, MapShown, MapTimedOut };
 

@@ -168,6 +168,7 @@ int StartPlatform() {
   if (!TakeInstanceLock(Why, sizeof Why)) return FailStart(Why);
   LockTaken = true;
 
+  PrepareDisplayConnection();
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     std::snprintf(Why, sizeof Why, "no display (%s)", SDL_GetError());
     return FailStart(Why);

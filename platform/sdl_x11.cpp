@@ -1,4 +1,10 @@
-// sdl_x11.cpp -- mapping the window under X11 with a time limit.
+// sdl_x11.cpp -- X11 only: protocol errors that pass, and mapping the window with a time limit.
+//
+// Xlib's default error handler ends the process on any protocol error. SDL 2.26 can take a
+// window manager that is still starting for none at all and then set the input focus on a window
+// that is not yet viewable: the server answers BadMatch and the game would die at the start. The
+// game's own handler, one for the whole process and so for SDL's connection too, lets such errors
+// pass; a lost connection still ends the process through Xlib's I/O error handler.
 //
 // SDL 2.26 maps an X11 window and then waits for its MapNotify without a limit. A window
 // manager that is still starting (a session that starts the game with the desktop) may take the
@@ -9,10 +15,50 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
+#include <cstdio>
+
 // Between two requests to the window manager, doubling from the first to the last.
 static constexpr Uint64 FirstRetryMilliseconds = 250;
 static constexpr Uint64 LongestRetryMilliseconds = 1000;
 static constexpr Uint32 PollMilliseconds = 5;
+
+// The kinds of error already reported: one line for the first error of each kind, nothing after.
+struct ErrorKind {
+  unsigned char ErrorCode;
+  unsigned char RequestCode;
+};
+static constexpr int MaxErrorKinds = 32;
+static ErrorKind ReportedKinds[MaxErrorKinds];
+static int ReportedCount = 0;
+
+static bool FirstOfItsKind(const XErrorEvent* Error) {
+  for (int I = 0; I < ReportedCount; I++)
+    if (ReportedKinds[I].ErrorCode == Error->error_code &&
+        ReportedKinds[I].RequestCode == Error->request_code)
+      return false;
+  if (ReportedCount == MaxErrorKinds) return false;  // a full table reports nothing more
+  ReportedKinds[ReportedCount++] = ErrorKind{Error->error_code, Error->request_code};
+  return true;
+}
+
+// Runs inside the Xlib call that met the error; it must not send requests, so it only writes a
+// line (XGetErrorText reads Xlib's own table) and returns, which lets the error pass.
+static int LetErrorPass(Display* Connection, XErrorEvent* Error) {
+  if (FirstOfItsKind(Error)) {
+    char Name[128];
+    XGetErrorText(Connection, Error->error_code, Name, sizeof Name);
+    std::fprintf(stderr, "blastboard: X error %s (request %d.%d) let pass\n", Name,
+                 Error->request_code, Error->minor_code);
+  }
+  return 0;
+}
+
+void PrepareDisplayConnection() {
+  // Before SDL_Init: SDL then keeps this handler as the one its own (which only restores a
+  // changed display mode, never done here) passes errors on to, and gives it back at SDL_Quit,
+  // so it also serves the connection's last requests when the window is destroyed.
+  XSetErrorHandler(LetErrorPass);
+}
 
 static bool Mapped(Display* Connection, Window Id) {
   XWindowAttributes Attributes;
