@@ -13,7 +13,8 @@ The cell images hold no pure-black pixel (it would be left out when drawn).
 
 The menu icons, icons/<n>x<n>.png for n in IconSizes, show player 1's bomb on a white board
 cell with rounded corners (RGBA, transparent outside the cell); they are installed into the
-hicolor icon theme and never read by the game.
+hicolor icon theme and never read by the game. icons/blastboard.ico holds the same picture in
+IcoSizes for the Windows build, which puts it into blastboard.exe as its icon.
 Run it with no argument to rewrite the images next to this script.
 """
 
@@ -35,6 +36,7 @@ BombColours = {
 FuseColour = (190, 160, 110)
 SparkColour = (255, 235, 120)
 IconSizes = (48, 64, 128, 256)
+IcoSizes = (16, 24, 32, 48, 64, 256)
 IconSamples = 4  # sample points per pixel along each axis, for smooth edges
 
 
@@ -186,6 +188,41 @@ def Icon(Pixels):
     return Rows
 
 
+def IconDib(Rows):
+    """One icon image as Windows keeps it in a .ico: a 32-bit BGRA bitmap of twice the height
+    (the colour rows, then the 1-bit mask where set bits are transparent), bottom row first."""
+    Pixels = len(Rows)
+    MaskStride = ((Pixels + 31) // 32) * 4
+    Colour = bytearray()
+    Mask = bytearray()
+    for Row in reversed(Rows):
+        MaskRow = bytearray(MaskStride)
+        for X, (R, G, B, A) in enumerate(Row):
+            Colour.extend((B, G, R, A))
+            if A == 0:
+                MaskRow[X // 8] |= 0x80 >> (X % 8)
+        Mask.extend(MaskRow)
+    Header = struct.pack("<IiiHHIIiiII", 40, Pixels, 2 * Pixels, 1, 32, 0, len(Colour) + len(Mask),
+                         0, 0, 0, 0)
+    return Header + bytes(Colour) + bytes(Mask)
+
+
+def EncodeIco(Pictures):
+    """Pictures: {size: rows}. The 256 px image is kept as PNG (as Windows' own icons do), the
+    smaller ones as bitmaps, which every icon reader takes."""
+    Images = []
+    for Pixels in sorted(Pictures):
+        Rows = Pictures[Pixels]
+        Images.append((Pixels, EncodePng(Rows, True) if Pixels >= 256 else IconDib(Rows)))
+    Offset = 6 + 16 * len(Images)
+    Directory = struct.pack("<HHH", 0, 1, len(Images))
+    for Pixels, Data in Images:
+        Side = Pixels if Pixels < 256 else 0  # 0 stands for 256
+        Directory += struct.pack("<BBBBHHII", Side, Side, 0, 0, 1, 32, len(Data), Offset)
+        Offset += len(Data)
+    return Directory + b"".join(Data for _, Data in Images)
+
+
 def Main():
     Folder = os.path.dirname(os.path.abspath(__file__))
     Images = {Name + ".png": EncodePng(Cell(Name), False) for Name in CellCentre}
@@ -193,8 +230,12 @@ def Main():
     for Name in BombColours:
         Images[Name + ".png"] = EncodePng(Bomb(Name), True)
     os.makedirs(os.path.join(Folder, "icons"), exist_ok=True)
+    Pictures = {Pixels: Icon(Pixels) for Pixels in sorted(set(IconSizes) | set(IcoSizes))}
     for Pixels in IconSizes:
-        Images[os.path.join("icons", "%dx%d.png" % (Pixels, Pixels))] = EncodePng(Icon(Pixels), True)
+        Name = os.path.join("icons", "%dx%d.png" % (Pixels, Pixels))
+        Images[Name] = EncodePng(Pictures[Pixels], True)
+    Images[os.path.join("icons", "blastboard.ico")] = EncodeIco(
+        {Pixels: Pictures[Pixels] for Pixels in IcoSizes})
     for FileName, Data in sorted(Images.items()):
         with open(os.path.join(Folder, FileName), "wb") as Out:
             Out.write(Data)
