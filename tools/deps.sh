@@ -8,11 +8,18 @@ BUILD_PACKAGES=(cmake g++ pkg-config libsdl2-dev libsdl2-image-dev libsdl2-ttf-d
 # and file, which CPack runs to find the programs to give to dpkg-shlibdeps.
 PACKAGE_PACKAGES=("${BUILD_PACKAGES[@]}" dpkg-dev file)
 
-# The package set plus the test framework, the headless X server and window manager, the tools
+# The Windows build, cross-compiled here: MinGW-w64, Ninja for the libraries built from Debian's
+# source packages (unpacked with dpkg-source, from dpkg-dev), and the face shipped beside the exe.
+WINDOWS_PACKAGES=(cmake g++-mingw-w64-x86-64-posix ninja-build dpkg-dev pkg-config
+  fonts-dejavu-core python3)
+
+# The package set plus the test framework, the headless X server and window managers (openbox,
+# and fluxbox for the start together with a window manager), Wine for the Windows build, the tools
 # that drive and read the real window, SDL's test programs (the benchmark's peer), valgrind,
 # and the checkers of the package: its menu entry, its metainfo and the package itself.
 TEST_PACKAGES=("${PACKAGE_PACKAGES[@]}" libgtest-dev googletest xvfb openbox xdotool imagemagick
-  wmctrl x11-utils x11-apps libsdl2-tests valgrind desktop-file-utils appstream lintian)
+  wmctrl x11-utils x11-apps libsdl2-tests valgrind desktop-file-utils appstream lintian fluxbox
+  "${WINDOWS_PACKAGES[@]}" wine64)
 
 # Installs those of the named packages that are not installed yet; fails with a message when
 # it cannot.
