@@ -7,7 +7,7 @@ start_match
 screenshot
 
 all_white="$(for ((r = 0; r < BOARD_ROWS; r++)); do printf '%*s\n' "$BOARD_COLUMNS" '' | tr ' ' W; done)"
-grid="$(board_grid)"
+grid="$(board_letters)"
 [[ "$grid" == "$all_white" ]] || fail "expected every cell white at the start, board reads:
 $grid"
 

@@ -1,6 +1,5 @@
 # test_bombs_unlit.sh -- a dropped bomb lies unlit until its own player lights it; off the edges a blast paints five cells.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
-source "$(dirname "${BASH_SOURCE[0]}")/lib_extra.sh"
 
 LIE_MS=1500  # 90 frames at 60 Hz: six times a fuse
 

@@ -1,6 +1,5 @@
 # test_close_paths.sh -- every way out (close message, Escape; prompt, match, after the match) exits 0 and leaves nothing running.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
-source "$(dirname "${BASH_SOURCE[0]}")/lib_extra.sh"
 
 # Each case: where (prompt, match, after: the prompt after a whole match) and how (delete: a
 # WM_DELETE_WINDOW message straight to the window; wmctrl: the close through the window
@@ -14,13 +13,6 @@ CASES=(
   "after wmctrl"  # a whole match: about 100 s
 )
 
-prompt_back() {
-  game_running || fail "the game ended during the match (status $(cat "$GAME_RUN_DIR/status"))"
-  screenshot
-  WAIT_DETAIL="$(screen_summary)"
-  showing_prompt
-}
-
 declare -A PLACE=([prompt]="at the prompt" [match]="in the match" [after]="after the match")
 
 start_desktop
@@ -28,7 +20,7 @@ for case_line in "${CASES[@]}"; do
   read -r where how <<<"$case_line"
   at="$how ${PLACE[$where]}"
   log "case: $at"
-  start_game_with
+  start_game
   wait_first_frame
   case "$where" in
     match) start_match ;;

@@ -1,6 +1,5 @@
 # test_cursor_cadence.sh -- a tap moves a cursor one cell; a held key moves it at once, then once per 11 frames, in a straight line.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
-source "$(dirname "${BASH_SOURCE[0]}")/lib_extra.sh"
 
 FRAMES_PER_SECOND=60
 REPEAT_FRAMES=11

@@ -1,6 +1,5 @@
 # test_expose.sh -- a window minimised or covered shows its last picture again when it is back: at the prompt and in a paused match.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
-source "$(dirname "${BASH_SOURCE[0]}")/lib_extra.sh"
 
 # Nothing but the game draws its client area: once back on the screen, the window must show
 # the last flipped picture again at once, pixel for pixel, with no key pressed and no frame
@@ -16,7 +15,7 @@ prompt_case() {
   local way="$1"
   shift
   log "case: $way at the prompt${*:+ ($*)}"
-  if (($#)); then start_game_with "$@"; else start_game; fi
+  start_game "$@"
   wait_first_frame
   showing_prompt || fail "the game did not open on the prompt: $(screen_summary)"
   keep_picture

@@ -1,6 +1,5 @@
 # test_fault_font.sh -- with no font to be found the game says so, draws no text, and plays and quits as usual.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
-source "$(dirname "${BASH_SOURCE[0]}")/lib_extra.sh"
 
 # A valid fontconfig file that names no font folder: fontconfig finds no font at all.
 FONT_CONFIG="$WORK_DIR/no-fonts.conf"
@@ -19,7 +18,7 @@ margins_black() {
 }
 
 start_desktop
-start_game_with FONTCONFIG_FILE="$FONT_CONFIG"
+start_game FONTCONFIG_FILE="$FONT_CONFIG"
 wait_first_frame
 showing_prompt || fail "the game did not open on the prompt: $(screen_summary)"
 

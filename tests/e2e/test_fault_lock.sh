@@ -1,6 +1,5 @@
 # test_fault_lock.sh -- the lock after a killed copy, and a lock path planted by someone else: never followed, never trusted.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
-source "$(dirname "${BASH_SOURCE[0]}")/lib_extra.sh"
 
 LOCK_NAME=blastboard.lock
 
@@ -60,7 +59,7 @@ start_desktop
 
 log "case: a copy killed with SIGKILL leaves its lock file; the next copy starts"
 runtime="$(new_runtime killed)"
-start_game_with -x "$runtime"
+start_game -x "$runtime"
 wait_first_frame
 [[ -f "$runtime/$LOCK_NAME" ]] || fail "no lock file in the runtime folder while the game runs"
 kill -KILL "$GAME_PID"
@@ -68,7 +67,7 @@ wait_game_exit
 ((GAME_STATUS == 137)) || fail "the killed copy's status is $GAME_STATUS, expected 137"
 wait_for "$WAIT_SECONDS" "the killed copy's window to go" game_window_gone
 [[ -f "$runtime/$LOCK_NAME" ]] || fail "the killed copy's lock file is gone: the case tests nothing"
-start_game_with -x "$runtime"   # fails if the game exits (with 255) instead of showing its window
+start_game -x "$runtime"   # fails if the game exits (with 255) instead of showing its window
 wait_first_frame
 # The new copy holds the lock: a third one is refused.
 try_game "$runtime"

@@ -1,6 +1,5 @@
 # test_fault_media.sh -- with broken pictures the game starts, plays, draws what it has, scores, and exits 0 on Escape.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
-source "$(dirname "${BASH_SOURCE[0]}")/lib_extra.sh"
 
 # Each case: a name, then FILE=FAULT for each broken picture of media/.
 CASES=(
@@ -65,7 +64,7 @@ for case_line in "${CASES[@]}"; do
   if [[ -n "${broken[sp2.png]:-}" ]]; then bomb2=$white; fi
   unset broken
 
-  start_game_with -C "$folder"
+  start_game -C "$folder"
   wait_first_frame
   start_match_any
   wait_for "$WAIT_SECONDS" "the board of the $name case" letters_are "$white"

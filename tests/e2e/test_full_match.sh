@@ -1,6 +1,5 @@
 # test_full_match.sh -- a whole match (about 100 s): it runs out, the prompt comes back for good and survives being hidden, Escape ends the game.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
-source "$(dirname "${BASH_SOURCE[0]}")/lib_extra.sh"
 
 start_desktop
 start_game
@@ -12,12 +11,6 @@ sleep 20
 screenshot
 showing_board || fail "the match was over within 20 s: $(screen_summary)"
 
-prompt_back() {
-  game_running || fail "the game ended during the match (status $(cat "$GAME_RUN_DIR/status"))"
-  screenshot
-  WAIT_DETAIL="$(screen_summary)"
-  showing_prompt
-}
 POLL_SECONDS=1
 wait_for 400 "the prompt after the match" prompt_back
 POLL_SECONDS=0.1

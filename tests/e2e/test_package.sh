@@ -4,7 +4,6 @@
 # a blastboard package or any of its files is already there, and removes what it installed on
 # every way out (see remove_package_on_exit).
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
-source "$(dirname "${BASH_SOURCE[0]}")/lib_extra.sh"
 
 APP_ID=io.github.blastboard
 # What a user's login shell has in PATH on Debian (/etc/profile): the command is looked up there.

@@ -1,6 +1,5 @@
 # test_prompt_idle.sh -- the prompt left alone for a minute costs under 2 % of a core and its memory stays flat.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
-source "$(dirname "${BASH_SOURCE[0]}")/lib_extra.sh"
 
 IDLE_SECONDS=60
 RSS_AT_SECONDS=5

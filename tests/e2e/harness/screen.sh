@@ -1,0 +1,129 @@
+# screen.sh -- screenshots and their pixels: of the game's client area or of the whole screen, one pixel, a region, a whole picture kept and compared.
+#
+# Pixels are "r,g,b" strings; images are raw RGB files, 3 bytes a pixel.
+
+CLIENT_WIDTH=1280
+CLIENT_HEIGHT=720
+SHOT="$WORK_DIR/shot.rgb"  # the last screenshot of the game window's client area
+
+# Takes a screenshot of the game window's client area into $SHOT.
+# A window being mapped again (after a minimise) can give a short image: it tries 5 times.
+screenshot() {
+  local try size=0
+  for ((try = 1; try <= 5; try++)); do
+    rm -f "$SHOT"
+    if timeout 5 import -window "$WID" -depth 8 "rgb:$SHOT" 2>"$WORK_DIR/import.log"; then
+      size="$(stat -c %s "$SHOT")"
+      ((size == CLIENT_WIDTH * CLIENT_HEIGHT * 3)) && return 0
+    fi
+    sleep 0.2
+  done
+  fail "no whole screenshot of window $WID (last: $size bytes, expected ${CLIENT_WIDTH}x${CLIENT_HEIGHT} RGB): $(head -c 500 "$WORK_DIR/import.log")"
+}
+
+# pixels_in FILE WIDTH X Y [X Y...]: prints "r,g,b" of each pixel (X, Y) of a raw RGB image
+# WIDTH pixels wide, one a line (one read of the file, however many points).
+pixels_in() {
+  perl -e '
+    my ($file, $width, @points) = @ARGV;
+    open(my $in, "<:raw", $file) or die "cannot read $file: $!\n";
+    local $/; my $image = <$in>;
+    while (my ($x, $y) = splice(@points, 0, 2)) {
+      print join(",", unpack("C3", substr($image, ($y * $width + $x) * 3, 3))), "\n";
+    }' "$@"
+}
+
+# pixels_at X Y [X Y...]: pixels_in for client pixels of the last screenshot.
+pixels_at() { pixels_in "$SHOT" "$CLIENT_WIDTH" "$@"; }
+
+pixel_at() { pixels_at "$1" "$2"; }
+
+# expect_pixels COLOUR X Y [X Y...]: each point of the last screenshot has COLOUR.
+expect_pixels() {
+  local colour="$1" seen x y i
+  shift
+  local points=("$@")
+  mapfile -t seen < <(pixels_at "${points[@]}")
+  for ((i = 0; i < ${#points[@]} / 2; i++)); do
+    x="${points[2 * i]}" y="${points[2 * i + 1]}"
+    [[ "${seen[i]:-}" == "$colour" ]] || fail "pixel ($x,$y) is ${seen[i]:-unreadable}, expected $colour"
+  done
+}
+
+# region_mask X Y WIDTH HEIGHT COLOUR: the region of the last screenshot as HEIGHT lines of
+# WIDTH characters, '#' where the pixel has COLOUR and '.' elsewhere.
+region_mask() {
+  perl -e '
+    my ($file, $width, $x0, $y0, $w, $h, $colour) = @ARGV;
+    open(my $in, "<:raw", $file) or die "cannot read $file: $!\n";
+    local $/; my $image = <$in>;
+    for my $y ($y0 .. $y0 + $h - 1) {
+      print join("", map { join(",", unpack("C3", substr($image, ($y * $width + $_) * 3, 3))) eq $colour ? "#" : "." }
+        $x0 .. $x0 + $w - 1), "\n";
+    }' "$SHOT" "$CLIENT_WIDTH" "$@"
+}
+
+# count_colour X Y WIDTH HEIGHT COLOUR: how many pixels of the region have COLOUR.
+count_colour() {
+  local mask
+  mask="$(region_mask "$@" | tr -d '.\n')"
+  echo "${#mask}"
+}
+
+# screen_pixels X Y [X Y...]: "r,g,b" of each screen pixel (X, Y), one a line, read from the
+# root window (what is on the screen, whichever window drew it).
+screen_pixels() {
+  local file="$WORK_DIR/screen.rgb"
+  timeout 10 import -window root -depth 8 "rgb:$file" 2>"$WORK_DIR/import.log" ||
+    fail "no screenshot of the screen: $(head -c 500 "$WORK_DIR/import.log")"
+  pixels_in "$file" "$SCREEN_WIDTH" "$@"
+}
+
+# ---- Whole pictures -------------------------------------------------------------------------
+
+KEPT_PICTURE=""  # set by keep_picture
+
+# keep_picture: keeps the last screenshot as the picture that same_picture compares with.
+keep_picture() {
+  KEPT_PICTURE="$WORK_DIR/kept.rgb"
+  cp "$SHOT" "$KEPT_PICTURE" || fail "cannot keep the screenshot"
+}
+
+# picture_difference: how the last screenshot differs from the kept picture, on one line: the
+# number of pixels that differ, their bounding box and the first of them, seen and kept.
+picture_difference() {
+  perl -e '
+    my ($seen_file, $kept_file, $width) = @ARGV;
+    my @images;
+    for my $file ($seen_file, $kept_file) {
+      open(my $in, "<:raw", $file) or die "cannot read $file: $!\n";
+      local $/; push @images, scalar <$in>;
+    }
+    my ($seen, $kept) = @images;
+    my $row = $width * 3;
+    my ($count, $x0, $y0, $x1, $y1, $first) = (0);
+    for my $y (0 .. length($kept) / $row - 1) {
+      next if substr($seen, $y * $row, $row) eq substr($kept, $y * $row, $row);
+      for my $x (0 .. $width - 1) {
+        my ($a, $b) = map { substr($_, $y * $row + $x * 3, 3) } $seen, $kept;
+        next if $a eq $b;
+        $count++;
+        $first //= sprintf("(%d,%d) is %s, was %s", $x, $y, join(",", unpack("C3", $a)), join(",", unpack("C3", $b)));
+        $x0 = $x if !defined $x0 || $x < $x0;
+        $x1 = $x if !defined $x1 || $x > $x1;
+        $y0 //= $y;
+        $y1 = $y;
+      }
+    }
+    print $count ? "$count pixels differ within ($x0,$y0)-($x1,$y1); first $first\n" : "no pixel differs\n";
+  ' "$SHOT" "$KEPT_PICTURE" "$CLIENT_WIDTH"
+}
+
+# same_picture: for wait_for and check_for, a fresh screenshot is the kept picture, pixel for
+# pixel.
+same_picture() {
+  screenshot
+  cmp -s "$SHOT" "$KEPT_PICTURE" && return 0
+  WAIT_DETAIL="$(picture_difference)"
+  return 1
+}

@@ -1,0 +1,58 @@
+# wine.sh -- Wine for the Windows build: a fresh prefix in the test's work folder, its server for the whole run, and no Windows process left after it.
+#
+# start_wine runs after start_xvfb (Wine's processes must see DISPLAY from the first one on:
+# a server started without it breaks later starts) and before the first start of the game;
+# stop_desktop ends the server and every process of the prefix.
+
+WINE64=/usr/lib/wine/wine64
+WINESERVER=/usr/lib/wine/wineserver
+WINE_STARTED=0
+WINE_LEFT=""  # Windows processes that outlived the server's end (set by stop_wine)
+
+# wine_processes: the ids of the running processes of this test's prefix (the game, Wine's
+# server and its services), one a line: they all have WINEPREFIX in their environment.
+wine_processes() {
+  local environ pid
+  for environ in /proc/[0-9]*/environ; do
+    pid="${environ#/proc/}"
+    pid="${pid%/environ}"
+    # Zombies, kernel threads and processes gone meanwhile have no readable environment.
+    if tr '\0' '\n' 2>/dev/null <"$environ" | grep -qxF "WINEPREFIX=$WINEPREFIX"; then echo "$pid"; fi
+  done
+}
+
+# start_wine: makes a new prefix (about 7 s and 700 MB), with the server kept running until
+# stop_wine, so that each start of the game finds it warm.
+start_wine() {
+  [[ -n "${DISPLAY:-}" ]] || fail "start_wine before start_xvfb: Wine must see DISPLAY from its first process"
+  [[ -x "$WINE64" ]] || fail "no $WINE64 (Debian package wine64)"
+  export WINEPREFIX="$WORK_DIR/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  mkdir -p "$WINEPREFIX"
+  WINE_STARTED=1
+  "$WINESERVER" -p || fail "wineserver -p failed"
+  local started=$SECONDS
+  timeout 300 "$WINE64" wineboot -i >"$WORK_DIR/wineboot.log" 2>&1 ||
+    fail "wineboot -i failed: $(tail -n 5 "$WORK_DIR/wineboot.log")"
+  log "Wine prefix made in about $((SECONDS - started)) s"
+}
+
+# stop_wine: ends the prefix's server and with it every Windows process of the run, waits for
+# it, and kills what is still there (recorded in WINE_LEFT for wine_left_nothing).
+stop_wine() {
+  ((WINE_STARTED)) || return 0
+  WINE_STARTED=0
+  timeout 30 "$WINESERVER" -k 2>/dev/null
+  timeout 30 "$WINESERVER" -w 2>/dev/null
+  WINE_LEFT="$(wine_processes | tr '\n' ' ')"
+  if [[ -n "$WINE_LEFT" ]]; then
+    # shellcheck disable=SC2086 # one id a word
+    kill -KILL $WINE_LEFT 2>/dev/null
+  fi
+}
+
+# wine_left_nothing: the run's Windows processes all ended with the server; says which did not.
+wine_left_nothing() {
+  [[ -z "$WINE_LEFT" ]] && return 0
+  echo "FAIL [$TEST_NAME]: processes of the Wine prefix outlived wineserver -k and were killed: $WINE_LEFT" >&2
+  return 1
+}
