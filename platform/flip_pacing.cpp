@@ -172,3 +172,8 @@ uint64_t PlanFlip(FlipPacer& Pacer, uint64_t AfterPresent) {
   Pacer.LastReturn = std::max(Until, AfterPresent);
   return Until;
 }
+
+uint64_t RefreshPeriodTicks(int ReportedRate, uint64_t TicksPerSecond) {
+  const int Rate = ReportedRate > 0 ? ReportedRate : FallbackRefreshRate;
+  return TicksPerSecond / uint64_t(Rate);
+}

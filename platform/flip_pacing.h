@@ -13,8 +13,9 @@ enum FlipPacingMode : uint8_t {
   TrustVsync,      // the present waits for the vertical refresh: never sleep on top of it
 };
 
-constexpr int VsyncTrialFlips = 7;      // flips in one vsync trial
-constexpr int TrustedWindowFlips = 16;  // flips over which a trusted vsync is checked
+constexpr int FallbackRefreshRate = 60;  // Hz, for a display that reports no rate (Xvfb, Wine)
+constexpr int VsyncTrialFlips = 7;       // flips in one vsync trial
+constexpr int TrustedWindowFlips = 16;   // flips over which a trusted vsync is checked
 
 struct FlipPacer {
   uint64_t Period = 1;  // ticks per display refresh, as the display reports it
@@ -45,3 +46,7 @@ void StartFlipPacer(FlipPacer& Pacer, uint64_t Period, bool VsyncRequested);
 // slow present costs nothing in average rate, and a flip that ends more than a period behind
 // (a stall, a pause) starts the schedule again, without a burst of catch-up flips.
 uint64_t PlanFlip(FlipPacer& Pacer, uint64_t AfterPresent);
+
+// One display refresh in ticks of a clock of TicksPerSecond, at the rate the display reports in
+// hertz; a rate of 0 or less (the display reports none) is taken as FallbackRefreshRate.
+uint64_t RefreshPeriodTicks(int ReportedRate, uint64_t TicksPerSecond);

@@ -1,4 +1,4 @@
-// sdl_lock.cpp -- one copy per user: an flock on a private lock file, freed by the system at death.
+// linux_lock.cpp -- one copy per user: an flock on a private lock file, freed when its holder dies.
 #include "platform/sdl_internal.h"
 
 #include <cerrno>

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <ctime>
 
-static constexpr int FallbackRefreshRate = 60;       // Hz, when the display reports none
 static constexpr uint64_t SpinNanoseconds = 250000;  // busy-wait at the end of a pacing sleep
 
 // The window's picture may change only at a flip, so that an exposed window can be given it
@@ -50,8 +49,7 @@ static uint64_t RefreshPeriod() {
   SDL_DisplayMode Mode;
   const int Display = SDL_GetWindowDisplayIndex(PlatformWindow);
   if (Display >= 0 && SDL_GetCurrentDisplayMode(Display, &Mode) == 0) Rate = Mode.refresh_rate;
-  if (Rate <= 0) Rate = FallbackRefreshRate;
-  return SDL_GetPerformanceFrequency() / uint64_t(Rate);
+  return RefreshPeriodTicks(Rate, SDL_GetPerformanceFrequency());
 }
 
 static SDL_Texture* MakeFrameTexture(Uint32 Format) {

@@ -43,6 +43,14 @@ static int ImageCount = 0;
 
 static unsigned char FileBytes[MaxFileBytes];
 
+// The bytes as they are, and not handed on to programs the game starts. MinGW's open() reads in
+// text mode unless told otherwise, which would turn every PNG's CR LF into LF.
+#ifdef _WIN32
+static constexpr int ReadFlags = O_RDONLY | O_BINARY | O_NOINHERIT;
+#else
+static constexpr int ReadFlags = O_RDONLY | O_CLOEXEC;
+#endif
+
 bool StartImages(char* Why, std::size_t WhySize) {
   EndImages();
   int Width = AtlasWidth;
@@ -131,7 +139,7 @@ static bool PngIsWhole(const unsigned char* Bytes, std::size_t Size, PngFacts* F
 
 // Reads a regular file whole into FileBytes; the size read, or -1.
 static long ReadWholeFile(const char* Path) {
-  const int Fd = open(Path, O_RDONLY | O_CLOEXEC);
+  const int Fd = open(Path, ReadFlags);
   if (Fd < 0) return -1;
   struct stat Info;
   if (fstat(Fd, &Info) != 0 || !S_ISREG(Info.st_mode) || Info.st_size <= 0 ||

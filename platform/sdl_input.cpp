@@ -1,4 +1,5 @@
 // sdl_input.cpp -- keyboard snapshot by PC scan code, any-key query, joypads.
+#include "platform/joypad_order.h"
 #include "platform/platform.h"
 #include "platform/sdl_internal.h"
 
@@ -6,6 +7,7 @@
 
 static constexpr int KeyCount = 256;  // PC scan codes 0..255
 static constexpr int MaxJoypads = 16;
+static constexpr int MaxDevices = 64;  // attached devices looked at when numbering the joypads
 static constexpr int StickDeadZone =
     11468;  // 35 % of 32767, rounded down: |axis| <= this is centred
 
@@ -253,21 +255,38 @@ static void ClearSnapshots() {
   SnapshotTaken = false;
 }
 
+// SDL marks the devices of its XInput backend with an 'x' in this byte of their GUID, the mark
+// its own controller mappings rely on.
+static constexpr int GuidBackendByte = 14;
+
+static JoypadDevice DescribeDevice(int Device) {
+  const bool XInput = SDL_JoystickGetDeviceGUID(Device).data[GuidBackendByte] == 'x';
+  // SDL gives an XInput controller its slot as its player index.
+  return JoypadDevice{XInput, XInput ? SDL_JoystickGetDevicePlayerIndex(Device) : -1,
+                      SDL_IsGameController(Device) == SDL_TRUE};
+}
+
 void StartInput() {
   // Under the dummy driver, and whenever the window lacks focus, SDL would otherwise drop
   // the joypads' changes. SDL watches this hint, so setting it after SDL_Init still counts.
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   EndInput();
-  const int DeviceCount = SDL_NumJoysticks();
-  for (int Device = 0; Device < DeviceCount; ++Device) {
-    if (!SDL_IsGameController(Device)) continue;
-    SDL_GameController* Controller = SDL_GameControllerOpen(Device);
-    if (Controller != nullptr)
-      RegisterJoypad(Controller, SDL_GameControllerGetJoystick(Controller));
-  }
-  for (int Device = 0; Device < DeviceCount; ++Device) {
-    if (SDL_IsGameController(Device)) continue;
-    RegisterJoypad(nullptr, SDL_JoystickOpen(Device));
+  JoypadDevice Devices[MaxDevices];
+  int DeviceCount = SDL_NumJoysticks();
+  if (DeviceCount > MaxDevices) DeviceCount = MaxDevices;
+  for (int Device = 0; Device < DeviceCount; ++Device) Devices[Device] = DescribeDevice(Device);
+  int Order[MaxDevices];
+  const int Ordered = OrderJoypads(Devices, DeviceCount, Order, MaxDevices);
+  // A device that does not open takes no number; none is opened once every number is taken.
+  for (int Place = 0; Place < Ordered && JoypadCount < MaxJoypads; ++Place) {
+    const int Device = Order[Place];
+    if (Devices[Device].GameController) {
+      SDL_GameController* Controller = SDL_GameControllerOpen(Device);
+      if (Controller != nullptr)
+        RegisterJoypad(Controller, SDL_GameControllerGetJoystick(Controller));
+    } else {
+      RegisterJoypad(nullptr, SDL_JoystickOpen(Device));
+    }
   }
 }
 

@@ -16,11 +16,13 @@ extern SDL_Renderer* PlatformRenderer;  // likewise
 // does nothing. Called on every pass over the events.
 void PlaceWindowOnceFramed();
 
-// ---- sdl_x11.cpp: the X11 connection and mapping the window ---------------------------------
+// ---- sdl_x11.cpp (Linux), windows_window.cpp (Windows): the system's side of the window -----
 
-// Before SDL_Init: installs the process's handler of X protocol errors for the whole run, which
-// lets every error pass (one line on standard error for the first of each kind) instead of
-// ending the process. A lost connection still ends it.
+// First of the start, before the lock and SDL_Init. X11: installs the process's handler of X
+// protocol errors for the whole run, which lets every error pass (one line on standard error
+// for the first of each kind) instead of ending the process; a lost connection still ends it.
+// Windows: sends standard error to the console the game was started from (if it has none of its
+// own), asks for real pixels on a scaled desktop, and has XInput controllers read through XInput.
 void PrepareDisplayConnection();
 
 enum MapResult { MapNotX11, MapShown, MapTimedOut };
@@ -67,7 +69,8 @@ void SetFlipPacing(bool On);
 
 // ---- sdl_input.cpp: keyboard snapshot and joypads -------------------------------------------
 
-// Registers the joypads present now (game controllers first, then the other joysticks).
+// Registers the joypads present now, numbered by OrderJoypads (joypad_order.h): XInput
+// controllers by slot, then the other game controllers, then the other joysticks.
 void StartInput();
 void EndInput();
 
@@ -96,7 +99,18 @@ void EndImages();
 void StartText();
 void EndText();
 
-// ---- sdl_lock.cpp: one copy per user ---------------------------------------------------------
+typedef struct _TTF_Font TTF_Font;
+
+// Opens face FaceIndex of the font file Path (UTF-8) at the text size, emboldened unless the face
+// is bold already; null when it does not open or is not fixed-pitch for printable ASCII.
+TTF_Font* OpenFixedFace(const char* Path, long FaceIndex, bool FaceIsBold);
+
+// ---- linux_font.cpp, windows_font.cpp: where the system keeps the text face ------------------
+
+// The first usable face of the system's list, opened by OpenFixedFace; null when none is.
+TTF_Font* FindTextFace();
+
+// ---- linux_lock.cpp, windows_lock.cpp: one copy per user ------------------------------------
 
 // Takes the per-user lock; false (and Why filled) when another copy holds it or no safe lock
 // can be made.

@@ -1,10 +1,9 @@
-// sdl_text.cpp -- the fixed-pitch text face, found once through fontconfig and drawn from a glyph
-// atlas.
+// sdl_text.cpp -- the fixed-pitch text face (found by the system's own file: linux_font.cpp,
+// windows_font.cpp), opened at the text size and drawn from a glyph atlas.
 #include "platform/platform.h"
 #include "platform/sdl_internal.h"
 
 #include <SDL_ttf.h>
-#include <fontconfig/fontconfig.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -16,7 +15,6 @@ constexpr int LastGlyph = 126;
 constexpr int GlyphCount = LastGlyph - FirstGlyph + 1;
 constexpr int AtlasColumns = 16;
 constexpr int FontPointSize = 16;  // 16 px on the em at SDL_ttf's 72 dpi
-constexpr int FontPathSize = 4096;
 constexpr int FormatBufferSize = 2048;
 constexpr Uint32 InkPixel = 0xFFFFFFFF;  // opaque white in ARGB8888; everything else stays 0
 
@@ -26,80 +24,10 @@ struct Glyph {
   int OffsetY;      // from the line's top to the ink's top row
 };
 
-struct FontChoice {
-  char Path[FontPathSize];
-  int FaceIndex;
-  bool Bold;
-};
-
 SDL_Texture* Atlas = nullptr;  // null while there is no usable font
 Glyph Glyphs[GlyphCount];
 int Advance = 0;
 char FormatBuffer[FormatBufferSize];
-
-bool HasFamily(FcPattern* Match, const char* Family) {
-  FcChar8* Name = nullptr;
-  for (int I = 0; FcPatternGetString(Match, FC_FAMILY, I, &Name) == FcResultMatch; ++I)
-    if (FcStrCmpIgnoreCase(Name, reinterpret_cast<const FcChar8*>(Family)) == 0) return true;
-  return false;
-}
-
-// Asks fontconfig for the best match of Pattern; true when it is upright and, if Family is
-// given, of that family, with its file in Choice.
-bool MatchFont(FcConfig* Config, const char* Pattern, const char* Family, FontChoice* Choice) {
-  FcPattern* Wanted = FcNameParse(reinterpret_cast<const FcChar8*>(Pattern));
-  if (!Wanted) return false;
-  FcConfigSubstitute(Config, Wanted, FcMatchPattern);
-  FcDefaultSubstitute(Wanted);
-  FcResult Result;
-  FcPattern* Match = FcFontMatch(Config, Wanted, &Result);
-  FcPatternDestroy(Wanted);
-  if (!Match) return false;
-
-  bool Usable = false;
-  FcChar8* File = nullptr;
-  int Slant = FC_SLANT_ROMAN;
-  int Weight = FC_WEIGHT_REGULAR;
-  int FaceIndex = 0;
-  FcPatternGetInteger(Match, FC_SLANT, 0, &Slant);
-  FcPatternGetInteger(Match, FC_WEIGHT, 0, &Weight);
-  FcPatternGetInteger(Match, FC_INDEX, 0, &FaceIndex);
-  if (FcPatternGetString(Match, FC_FILE, 0, &File) == FcResultMatch && Slant == FC_SLANT_ROMAN &&
-      (!Family || HasFamily(Match, Family))) {
-    const int Length =
-        std::snprintf(Choice->Path, sizeof Choice->Path, "%s", reinterpret_cast<const char*>(File));
-    Choice->FaceIndex = FaceIndex;
-    Choice->Bold = Weight >= FC_WEIGHT_DEMIBOLD;
-    Usable = Length > 0 && Length < FontPathSize;
-  }
-  FcPatternDestroy(Match);
-  return Usable;
-}
-
-// Opens the chosen face at the text size, emboldened when the face itself is not bold; null
-// when it does not open or is not fixed-pitch.
-TTF_Font* OpenFixedFont(const FontChoice& Choice) {
-  TTF_Font* Font = TTF_OpenFontIndex(Choice.Path, FontPointSize, Choice.FaceIndex);
-  if (!Font) return nullptr;
-  if (!TTF_FontFaceIsFixedWidth(Font)) {
-    TTF_CloseFont(Font);
-    return nullptr;
-  }
-  if (!Choice.Bold) TTF_SetFontStyle(Font, TTF_STYLE_BOLD);
-  return Font;
-}
-
-TTF_Font* FindFont() {
-  FcConfig* Config = FcInitLoadConfigAndFonts();
-  if (!Config) return nullptr;
-  FontChoice Choice;
-  TTF_Font* Font = nullptr;
-  if (MatchFont(Config, "DejaVu Sans Mono:bold", "DejaVu Sans Mono", &Choice))
-    Font = OpenFixedFont(Choice);
-  if (!Font && MatchFont(Config, "monospace:bold", nullptr, &Choice)) Font = OpenFixedFont(Choice);
-  FcConfigDestroy(Config);
-  return Font;
-}
 
 bool IsInk(const SDL_Surface* Surface, int X, int Y) {
   return static_cast<const Uint8*>(Surface->pixels)[Y * Surface->pitch + X] != 0;
@@ -181,7 +109,35 @@ bool BuildAtlas(TTF_Font* Font) {
   return Usable;
 }
 
+// Every printable character has the space's advance: fixed pitch for all the game writes, also in a
+// face that does not declare itself fixed-pitch because its full-width characters are wider.
+bool AsciiIsFixedPitch(TTF_Font* Font) {
+  int Space = 0;
+  if (TTF_GlyphMetrics(Font, FirstGlyph, nullptr, nullptr, nullptr, nullptr, &Space) != 0 ||
+      Space <= 0)
+    return false;
+  for (int Char = FirstGlyph + 1; Char <= LastGlyph; ++Char) {
+    int CharAdvance = 0;
+    if (TTF_GlyphMetrics(Font, static_cast<Uint16>(Char), nullptr, nullptr, nullptr, nullptr,
+                         &CharAdvance) != 0 ||
+        CharAdvance != Space)
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+TTF_Font* OpenFixedFace(const char* Path, long FaceIndex, bool FaceIsBold) {
+  TTF_Font* Font = TTF_OpenFontIndex(Path, FontPointSize, FaceIndex);
+  if (!Font) return nullptr;
+  if (!TTF_FontFaceIsFixedWidth(Font) && !AsciiIsFixedPitch(Font)) {
+    TTF_CloseFont(Font);
+    return nullptr;
+  }
+  if (!FaceIsBold) TTF_SetFontStyle(Font, TTF_STYLE_BOLD);
+  return Font;
+}
 
 void StartText() {
   EndText();
@@ -196,7 +152,7 @@ void StartText() {
     return;
   }
   // The font is needed only to fill the atlas: it is closed again at once.
-  if (TTF_Font* Font = FindFont()) {
+  if (TTF_Font* Font = FindTextFace()) {
     if (!BuildAtlas(Font))
       std::fprintf(stderr, "blastboard: cannot make the glyph atlas (%s); text will not be drawn\n",
                    SDL_GetError());

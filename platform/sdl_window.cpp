@@ -165,10 +165,11 @@ int StartPlatform() {
     return -1;
   }
 
+  // First: on Windows it also gives the lines below their way to a console.
+  PrepareDisplayConnection();
   if (!TakeInstanceLock(Why, sizeof Why)) return FailStart(Why);
   LockTaken = true;
 
-  PrepareDisplayConnection();
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     std::snprintf(Why, sizeof Why, "no display (%s)", SDL_GetError());
     return FailStart(Why);
@@ -213,9 +214,12 @@ int StartPlatform() {
   // Black from the first moment the window is seen.
   if (!StartFrames(Why, sizeof Why)) return FailStart(Why);
   FramesStarted = true;
+  // Where the frame's size is known before the window is shown (Windows), it is shown in its
+  // place; under X11 the window manager tells it only after the map.
+  PlacePending = true;
+  PlaceWindowOnceFramed();
   if (!ShowWindow()) return FailStart("the window manager did not show the window");
   ShowLastPicture();
-  PlacePending = true;
 
   SDL_StopTextInput();
   SDL_DisableScreenSaver();

@@ -1,0 +1,33 @@
+// windows_window.cpp -- Windows' side of the window: what SDL is told before it starts, and the
+// window shown through SDL itself.
+#include "platform/sdl_internal.h"
+
+#include <windows.h>
+
+#include <cstdio>
+
+// A program of the window subsystem has no standard error unless its starter gave it one: when
+// it was started from a console, its lines go to that console.
+static void ConnectStandardError() {
+  const HANDLE Given = GetStdHandle(STD_ERROR_HANDLE);
+  if (Given != nullptr && Given != INVALID_HANDLE_VALUE) return;
+  if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;  // started from Explorer: nowhere to write
+  if (std::freopen("CONOUT$", "w", stderr) != nullptr) std::setvbuf(stderr, nullptr, _IONBF, 0);
+}
+
+void PrepareDisplayConnection() {
+  ConnectStandardError();
+  // One pixel of the drawing surface per pixel of the screen, also where Windows scales the
+  // desktop: the window is then 1280 x 720 real pixels, not stretched by the system.
+  SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+  // XInput controllers reached through XInput itself, so that each one's player index is its
+  // XInput slot; the raw-input and HID backends would take them over and number them by arrival.
+  SDL_SetHint(SDL_HINT_JOYSTICK_RAWINPUT, "0");
+  SDL_SetHint(SDL_HINT_JOYSTICK_HIDAPI_XBOX, "0");
+  SDL_SetHint(SDL_HINT_XINPUT_ENABLED, "1");
+}
+
+// SDL shows a Windows window without waiting on anybody: nothing to add.
+MapResult MapX11Window(SDL_Window*, int) {
+  return MapNotX11;
+}
