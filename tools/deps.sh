@@ -10,9 +10,9 @@ PACKAGE_PACKAGES=("${BUILD_PACKAGES[@]}" dpkg-dev file)
 
 # The Windows build, cross-compiled here: MinGW-w64, Ninja for the libraries built from Debian's
 # source packages (unpacked with dpkg-source, from dpkg-dev), the face shipped beside the exe,
-# and NSIS for the setup program.
+# NSIS for the setup program, and GoogleTest's sources for the Windows test programs.
 WINDOWS_PACKAGES=(cmake g++-mingw-w64-x86-64-posix ninja-build dpkg-dev pkg-config
-  fonts-dejavu-core python3 nsis)
+  fonts-dejavu-core python3 nsis googletest)
 
 # The package set plus the test framework, the headless X server and window managers (openbox,
 # and fluxbox for the start together with a window manager), Wine for the Windows build, the tools
