@@ -136,10 +136,22 @@ stop_game() {
 marked_processes() {
   [[ -n "$GAME_MARK" ]] || fail "marked_processes: no game started yet"
   local environ pid
-  for environ in /proc/[0-9]*/environ; do
+  # One grep for all: zombies, kernel threads and processes gone meanwhile are skipped.
+  for environ in $(grep -lzxF "$GAME_MARK" /proc/[0-9]*/environ 2>/dev/null); do
     pid="${environ#/proc/}"
-    pid="${pid%/environ}"
-    # Zombies, kernel threads and processes gone meanwhile have no readable environment.
-    if tr '\0' '\n' 2>/dev/null <"$environ" | grep -qxF "$GAME_MARK"; then echo "$pid"; fi
+    echo "${pid%/environ}"
+  done
+}
+
+# processes_left_by_game: marked_processes once the game has ended, without Wine's own
+# programs (C:\windows\...: Wine's desktop process, started by the game when none runs,
+# outlives it for a while; stop_wine ends it), each as "PID COMMAND", one a line.
+processes_left_by_game() {
+  local pid command
+  for pid in $(marked_processes); do
+    command="$(tr '\0' ' ' 2>/dev/null </proc/"$pid"/cmdline)"
+    [[ -z "$command" ]] && continue  # gone meanwhile
+    [[ "$GAME_BUILD" == windows && "${command,,}" == 'c:\windows\'* ]] && continue
+    echo "$pid ${command% }"
   done
 }

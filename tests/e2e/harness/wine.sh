@@ -9,15 +9,16 @@ WINESERVER=/usr/lib/wine/wineserver
 WINE_STARTED=0
 WINE_LEFT=""  # Windows processes that outlived the server's end (set by stop_wine)
 
-# wine_processes: the ids of the running processes of this test's prefix (the game, Wine's
-# server and its services), one a line: they all have WINEPREFIX in their environment.
+# wine_processes: the ids of the running Wine processes of this test's prefix (the game,
+# Wine's server and its services), one a line: Wine's own programs with WINEPREFIX in their
+# environment (other clients started meanwhile inherit it too).
 wine_processes() {
   local environ pid
-  for environ in /proc/[0-9]*/environ; do
+  # One grep for all: zombies, kernel threads and processes gone meanwhile are skipped.
+  for environ in $(grep -lzxF "WINEPREFIX=$WINEPREFIX" /proc/[0-9]*/environ 2>/dev/null); do
     pid="${environ#/proc/}"
     pid="${pid%/environ}"
-    # Zombies, kernel threads and processes gone meanwhile have no readable environment.
-    if tr '\0' '\n' 2>/dev/null <"$environ" | grep -qxF "WINEPREFIX=$WINEPREFIX"; then echo "$pid"; fi
+    [[ "$(readlink "/proc/$pid/exe" 2>/dev/null)" == /usr/lib/wine/* ]] && echo "$pid"
   done
 }
 
@@ -43,11 +44,18 @@ stop_wine() {
   WINE_STARTED=0
   timeout 30 "$WINESERVER" -k 2>/dev/null
   timeout 30 "$WINESERVER" -w 2>/dev/null
-  WINE_LEFT="$(wine_processes | tr '\n' ' ')"
-  if [[ -n "$WINE_LEFT" ]]; then
-    # shellcheck disable=SC2086 # one id a word
-    kill -KILL $WINE_LEFT 2>/dev/null
-  fi
+  # The server kills its clients as it ends; a killed process takes a moment to go.
+  local pids i pid
+  for ((i = 0; i < 50; i++)); do
+    pids="$(wine_processes)"
+    [[ -z "$pids" ]] && break
+    sleep 0.1
+  done
+  WINE_LEFT=""
+  for pid in $pids; do
+    WINE_LEFT+="$pid ($(tr '\0' ' ' 2>/dev/null </proc/"$pid"/cmdline)) "
+    kill -KILL "$pid" 2>/dev/null
+  done
 }
 
 # wine_left_nothing: the run's Windows processes all ended with the server; says which did not.
