@@ -26,7 +26,8 @@ unpack_game() {
   [[ -f "$zip" ]] || fail "no zip at $zip: build the target windows_zip first"
   mkdir -p "$1"
   [[ -z "$(ls -A "$1")" ]] || fail "unpack_game: $1 is not empty"
-  unzip -q "$zip" -d "$1" || fail "cannot unpack $zip"
+  # cmake (a build dependency already) reads zips through libarchive: no unzip needed.
+  (cd "$1" && cmake -E tar xf "$zip") || fail "cannot unpack $zip"
   exe="$(find "$1" -name blastboard.exe)"
   [[ -n "$exe" && "$exe" != *$'\n'* ]] || fail "expected one blastboard.exe in $zip, found: ${exe:-none}"
   GAME="$exe"
