@@ -178,8 +178,6 @@ reg_value() {
 started=$SECONDS
 start_desktop
 start_wine
-# Wine's menu builder would copy the Start-menu shortcut into this machine's own menus.
-export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winemenubuilder.exe=d"
 mkdir -p "$WORK_DIR/zip"
 (cd "$WORK_DIR/zip" && cmake -E tar xf "$ZIP") || fail "cannot unpack $ZIP"
 ZIP_TREE="$WORK_DIR/zip/blastboard-$VERSION"

@@ -27,7 +27,9 @@ wine_processes() {
 start_wine() {
   [[ -n "${DISPLAY:-}" ]] || fail "start_wine before start_xvfb: Wine must see DISPLAY from its first process"
   [[ -x "$WINE64" ]] || fail "no $WINE64 (Debian package wine64)"
-  export WINEPREFIX="$WORK_DIR/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  # No Mono or Gecko dialogs; no menu builder, which would write menu entries and folders into
+  # this machine's own home for a prefix that lives only as long as the test.
+  export WINEPREFIX="$WORK_DIR/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
   mkdir -p "$WINEPREFIX"
   WINE_STARTED=1
   "$WINESERVER" -p || fail "wineserver -p failed"
