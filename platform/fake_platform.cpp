@@ -206,6 +206,12 @@ int ProcessMessages() {
   return Result;
 }
 
+void WaitForMessages() {
+  Record(CallWait);
+  ++Waits;
+}
+
+// A sleep lets time pass like a wait: a loop that sleeps instead still sees its keys and close.
 void SleepMilliseconds(int Milliseconds) {
   Record(CallSleep).Value = Milliseconds;
   ++Waits;

@@ -11,7 +11,8 @@ enum FakeCallKind {
   CallStart,
   CallEnd,
   CallMessages,
-  CallSleep,
+  CallWait,   // WaitForMessages
+  CallSleep,  // SleepMilliseconds
   CallDrawTarget,
   CallClear,
   CallFlip,
@@ -48,8 +49,8 @@ void FakeHoldKey(int ScanCode, int From, int To);
 // Joypad PadNumber reports Bits in frames From..To.
 void FakePushPad(int PadNumber, int Bits, int From, int To);
 
-// Scan code held in every frame once SleepMilliseconds has been called Waits times: a key pressed
-// while a polling loop waits without flipping.
+// Scan code held in every frame once WaitForMessages (or SleepMilliseconds) has been called Waits
+// times: a key pressed while a loop waits without flipping.
 void FakeHoldKeyAfterWaits(int ScanCode, int Waits);
 
 // From the first ProcessMessages call made in Frame, ScanCode reads as released for the rest of
@@ -60,7 +61,8 @@ void FakeReleaseKeyAtMessages(int ScanCode, int Frame);
 // messages answer -1, the keyboard and joypad snapshot is frozen and flips show nothing.
 void FakeCloseAtFrame(int Frame);
 
-// Like FakeCloseAtFrame, at the first such query once SleepMilliseconds has been called Waits times.
+// Like FakeCloseAtFrame, at the first such query once WaitForMessages (or SleepMilliseconds) has
+// been called Waits times.
 void FakeCloseAfterWaits(int Waits);
 
 // The image load of Path (as the game passes it) fails with -1.

@@ -33,12 +33,18 @@ int StartPlatform();
 void EndPlatform();
 
 // Handles the window's waiting messages and brings the input snapshots up to date.
-// While the window is inactive or minimised it waits (sleeping between wakes) until it is
-// active again or closed. 0 while the window is open; -1 from the close on, every call.
+// While the window is inactive or minimised it waits until it is active again or closed,
+// asleep until the window's next message (the focus, a restore, an exposure, the close) and
+// handling each as it comes. 0 while the window is open; -1 from the close on, every call.
 int ProcessMessages();
 
-// Sleeps about Milliseconds and handles nothing: for polling loops that would otherwise burn
-// a core.
+// Sleeps until the window's next message arrives (a key, the focus, an exposure, the close...),
+// at most about ten seconds, and handles nothing: the next ProcessMessages or key query finds it
+// waiting. It returns in a later millisecond than it was called in, so the next key query takes
+// a fresh snapshot. For loops that wait on the keyboard; after the close it returns at once.
+void WaitForMessages();
+
+// Sleeps about Milliseconds and handles nothing.
 void SleepMilliseconds(int Milliseconds);
 
 // ---- Frame ---------------------------------------------------------------------------------

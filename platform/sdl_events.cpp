@@ -1,9 +1,27 @@
-// sdl_events.cpp -- the window's events: focus, minimising, exposure, the close; waiting while
-// inactive; the message processing the game calls.
+// sdl_events.cpp -- the window's events: focus, minimising, exposure, the close; waiting for the
+// next event (while inactive, and between the prompt's passes); the message processing the game
+// calls.
+//
+// The waits sleep until something happens to the window, not on a timer. Under X11 they sleep
+// on the display connection itself, not in SDL_WaitEventTimeout: when an event comes during
+// SDL's sleep, SDL also sends the window a wake-up event over a second connection, and at a quit
+// the window can be destroyed before the server has delivered it. The server then answers
+// BadWindow, which Xlib's default handler turned into the end of the process (the reason these
+// waits used to be timed sleeps); our own handler (sdl_x11.cpp) lets it pass with a line on
+// standard error, and a quit should print nothing. Elsewhere (Windows) SDL_WaitEventTimeout
+// sleeps on the thread's message queue, and its wake-up is a message posted to the window.
 #include "platform/platform.h"
 #include "platform/sdl_internal.h"
 
-static constexpr int InactiveWakeMilliseconds = 25;
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <SDL_syswm.h>
+#include <poll.h>
+#include <signal.h>
+#endif
+
+// The longest a wait sleeps with nothing happening: a wake-up now and then lets SDL's event
+// handling keep the screen saver off under X11 (it tickles it every 30 s).
+static constexpr int LongestWaitMilliseconds = 10000;
 
 static bool Closed = false;
 static bool Focused = false;
@@ -24,6 +42,10 @@ void ResetWindowState() {
   AssumeActive = false;
   Focused = PlatformWindow != nullptr &&
             (SDL_GetWindowFlags(PlatformWindow) & SDL_WINDOW_INPUT_FOCUS) != 0;
+  // SDL_WaitEventTimeout (the wait where the window is not X11's) would otherwise poll once a
+  // millisecond while a joypad is open, and wake every 3 s without one, to update the joypads;
+  // PumpWindowEvents updates them instead.
+  if (PlatformWindow != nullptr) SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
 }
 
 static bool WindowActive() {
@@ -42,6 +64,7 @@ void PumpWindowEvents() {
   // Nothing redraws a window by itself: an uncovered or restored window is exposed, and shows
   // the last flipped picture again (once for however many exposures came together).
   bool Exposed = false;
+  SDL_JoystickUpdate();  // before the loop, which then takes the joypads' events out too
   SDL_Event Event;
   while (SDL_PollEvent(&Event)) {
     if (Event.type == SDL_QUIT) {
@@ -81,11 +104,51 @@ void PumpWindowEvents() {
   PlaceWindowOnceFramed();
 }
 
+// Under X11: reads what the connection holds into SDL's queue and, when that left the queue
+// empty, sleeps until the connection has more to read, SIGTERM or SIGINT comes (SDL makes them a
+// quit at its next pass over the events), or Limit ms pass. False where the window is not an
+// X11 one.
+static bool SleepOnX11Connection(int Limit) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo Info;
+  SDL_VERSION(&Info.version);
+  if (!SDL_GetWindowWMInfo(PlatformWindow, &Info) || Info.subsystem != SDL_SYSWM_X11) return false;
+  // The two signals wait from before the last look at the events until ppoll sleeps, so that
+  // one coming in between ends the sleep at once instead of going unseen until Limit.
+  sigset_t Quits, Before;
+  sigemptyset(&Quits);
+  sigaddset(&Quits, SIGTERM);
+  sigaddset(&Quits, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &Quits, &Before);
+  SDL_PumpEvents();  // Xlib keeps nothing unread after this: ppoll sees whatever comes next
+  if (!SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
+    pollfd Connection = {ConnectionNumber(Info.info.x11.display), POLLIN, 0};
+    const timespec Longest = {Limit / 1000, (Limit % 1000) * 1000000L};
+    ppoll(&Connection, 1, &Longest, &Before);
+  }
+  pthread_sigmask(SIG_SETMASK, &Before, nullptr);
+  return true;
+#else
+  (void)Limit;
+  return false;
+#endif
+}
+
+// Sleeps until the window has an event, at most LongestWaitMilliseconds, and leaves the event
+// waiting. Returns in a later millisecond than it was called in: a key query in the millisecond
+// of the last snapshot answers from that snapshot, and would miss the key that ended the sleep.
+static void SleepUntilEvent() {
+  const Uint64 Called = SDL_GetTicks64();
+  if (!SleepOnX11Connection(LongestWaitMilliseconds))
+    SDL_WaitEventTimeout(nullptr, LongestWaitMilliseconds);
+  if (SDL_GetTicks64() == Called) SDL_Delay(1);
+}
+
 void WaitWhileInactive() {
   while (PlatformWindow != nullptr && !Closed && !WindowActive()) {
     PumpWindowEvents();
     if (Closed || WindowActive()) break;
-    SDL_Delay(InactiveWakeMilliseconds);
+    SleepUntilEvent();
   }
 }
 
@@ -96,9 +159,11 @@ int ProcessMessages() {
   return Closed ? -1 : 0;
 }
 
-// A plain sleep, not SDL_WaitEventTimeout: under X11 a waiting SDL sends its window a wake-up
-// event over a second connection, and a quit right after could meet the window destroyed and
-// end the process through Xlib's BadWindow handler.
+void WaitForMessages() {
+  if (PlatformWindow == nullptr || Closed) return;
+  SleepUntilEvent();
+}
+
 void SleepMilliseconds(int Milliseconds) {
   if (Milliseconds > 0) SDL_Delay(Uint32(Milliseconds));
 }

@@ -38,15 +38,17 @@ MapResult MapX11Window(SDL_Window* Window, int LimitMilliseconds);
 bool PlatformClosed();
 
 // Forgets the close, focus and minimised state, and takes the focus from the window's flags.
+// With a window open, also takes the joypads' updates off SDL's event pump (PumpWindowEvents
+// makes them), so that waiting for events never turns into polling.
 void ResetWindowState();
 
-// Handles every waiting SDL event: tracks focus, minimising and the close (which hides the
-// window at once), and shows the last flipped picture again when the window was exposed.
-// Does not wait and does not touch the input snapshots.
+// Updates the joypads, then handles every waiting SDL event: tracks focus, minimising and the
+// close (which hides the window at once), and shows the last flipped picture again when the
+// window was exposed. Does not wait and does not touch the input snapshots.
 void PumpWindowEvents();
 
-// While the window is open and inactive or minimised: pumps events and sleeps about 25 ms
-// between wakes, until it is active again or closed.
+// While the window is open and inactive or minimised: pumps events and sleeps until the next
+// one (at most about ten seconds), until it is active again or closed.
 void WaitWhileInactive();
 
 // Windows under SDL's dummy and offscreen drivers never gain focus; the layer tests and the

@@ -14,9 +14,6 @@ constexpr int PromptX = 250, PromptY = 194;
 constexpr int ScoreY = 360;
 constexpr int Player1ScoreX = 0;
 constexpr int Player2ScoreX = 1152;  // first column right of the board
-// The prompt sleeps this long between polls: well under a frame, so a key still ends the
-// wait at once, and the prompt costs about 1 % of a core instead of a whole one.
-constexpr int PromptPollMilliseconds = 10;
 
 }  // namespace
 
@@ -32,7 +29,9 @@ int ShowTitle() {
   for (;;) {
     if (ProcessMessages() != 0) return 0;
     if (HeldKeyCode() != 0) return 1;
-    SleepMilliseconds(PromptPollMilliseconds);
+    // Asleep until the window's next message: nothing can change before one comes, and a key
+    // or the close ends the sleep at once.
+    WaitForMessages();
   }
 }
 

@@ -1,4 +1,5 @@
 // test_loops.cpp -- RunGame against the scripted platform: start-up, prompt, match, Escape, close.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -291,7 +292,7 @@ TEST(Loops, WindowClosedBeforeOrDuringTheFirstPrompt) {
     EXPECT_EQ(RunGame(), 0);
     EXPECT_EQ(FakeCount(CallFlip), K.Flips);
     EXPECT_EQ(FakeCount(CallFillBox), K.Prompts);
-    EXPECT_EQ(FakeCount(CallSleep), K.Waits);
+    EXPECT_EQ(FakeCount(CallWait), K.Waits);
     EXPECT_EQ(FakeCount(CallDrawImage), 0);
     EXPECT_EQ(FakeCount(CallEnd), 1);
     const FakeCall& Last = FakeLogAt(FakeLogLength() - 1);
@@ -299,6 +300,55 @@ TEST(Loops, WindowClosedBeforeOrDuringTheFirstPrompt) {
     EXPECT_EQ(Last.Kind, CallEnd);
     EXPECT_EQ(BeforeLast.Kind, CallMessages);
     EXPECT_EQ(BeforeLast.Value, -1);
+  }
+}
+
+// The prompts before and after the match sleep only until the window's next message, never on a
+// timer, and after each sleep handle the messages before they ask for a key again.
+TEST(Loops, PromptsSleepOnMessagesBeforeAndAfterTheMatch) {
+  struct Case {
+    const char* Name;
+    std::function<void()> Script;
+    int WaitFrame;  // the frame of the prompt that waits
+    int Waits;
+    int Played;  // match frames played
+  };
+  const Case Cases[] = {
+      {"before the match: a key after three sleeps, Escape in the first frame",
+       [] {
+         FreshFake();
+         FakeHoldKeyAfterWaits(KeyEnter, 3);
+         FakeHoldKey(KeyEscape, 2, 2);
+       },
+       1, 3, 1},
+      {"after the match: the close after two sleeps",
+       [] {
+         StartScript();
+         FakeCloseAfterWaits(2);
+         FakeStartLoggingAtFrame(MatchFrameCount + 1);
+       },
+       MatchFrameCount + 2, 2, MatchFrameCount},
+  };
+  for (const Case& K : Cases) {
+    SCOPED_TRACE(K.Name);
+    K.Script();
+    EXPECT_EQ(RunGame(), 0);
+    EXPECT_EQ(FakeCount(CallWait), K.Waits);
+    EXPECT_EQ(FakeCount(CallSleep), 0);
+    EXPECT_EQ(FakeCount(CallDrawImage), K.Played * DrawsPerPlainFrame);
+    int Seen = 0;
+    for (int I = 0; I < FakeLogLength(); ++I) {
+      if (FakeLogAt(I).Kind != CallWait) continue;
+      ++Seen;
+      EXPECT_EQ(FakeLogAt(I).Frame, K.WaitFrame) << "call " << I;
+      ASSERT_GE(I, 2);
+      EXPECT_EQ(FakeLogAt(I - 2).Kind, CallMessages) << "call " << I;
+      EXPECT_EQ(FakeLogAt(I - 1).Kind, CallAnyKeyQuery) << "call " << I;
+      EXPECT_EQ(FakeLogAt(I - 1).Value, 0) << "call " << I;
+      ASSERT_LT(I + 1, FakeLogLength());
+      EXPECT_EQ(FakeLogAt(I + 1).Kind, CallMessages) << "call " << I;
+    }
+    EXPECT_EQ(Seen, K.Waits);
   }
 }
 

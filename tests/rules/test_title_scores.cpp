@@ -34,11 +34,12 @@ TEST(TitleView, PromptDrawsGreyPanelAndWhiteTextThenFlips) {
   EXPECT_EQ(FakeLogAt(2).Kind, CallFlip);
   EXPECT_EQ(FakeLogAt(3).Kind, CallMessages);
   EXPECT_EQ(FakeLogAt(4).Kind, CallAnyKeyQuery);
-  EXPECT_EQ(FakeCount(CallSleep), 0);  // a key already held ends the wait at once
+  EXPECT_EQ(FakeCount(CallWait), 0);  // a key already held ends the wait at once
 }
 
 // The wait: each pass handles messages (a close returns 0), asks for any key (one returns 1),
-// then waits for events. Joypads and the three lock keys are no key.
+// then sleeps until the window's next message, never on a timer. Joypads and the three lock
+// keys are no key.
 TEST(TitleView, PromptWaitTable) {
   struct Case {
     const char* Name;
@@ -100,21 +101,18 @@ TEST(TitleView, PromptWaitTable) {
     FakeCloseAfterWaits(NoLimit);
     C.Script();
     EXPECT_EQ(ShowTitle(), C.Result);
-    EXPECT_EQ(FakeCount(CallSleep), C.Waits);
+    EXPECT_EQ(FakeCount(CallWait), C.Waits);
+    EXPECT_EQ(FakeCount(CallSleep), 0);
     EXPECT_EQ(FakeCount(CallFlip), 1);
     EXPECT_EQ(FakeCount(CallPadQuery), 0);
     // After the panel, text and flip: passes of message, any-key query, wait.
     ASSERT_GE(FakeLogLength(), 4);
     for (int I = 3; I < FakeLogLength(); ++I) {
-      const FakeCallKind Expected[3] = {CallMessages, CallAnyKeyQuery, CallSleep};
+      const FakeCallKind Expected[3] = {CallMessages, CallAnyKeyQuery, CallWait};
       EXPECT_EQ(FakeLogAt(I).Kind, Expected[(I - 3) % 3]) << "call " << I;
     }
     const FakeCallKind Last = FakeLogAt(FakeLogLength() - 1).Kind;
     EXPECT_EQ(Last, C.Result == 1 ? CallAnyKeyQuery : CallMessages);
-    for (int I = 0; I < FakeLogLength(); ++I) {
-      if (FakeLogAt(I).Kind != CallSleep) continue;
-      EXPECT_GT(FakeLogAt(I).Value, 0) << "a wait that sleeps";
-    }
   }
 }
 
