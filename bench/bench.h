@@ -14,6 +14,11 @@ int RunFrameLoop(int WarmupFrames, int Frames, bool StackWalk);
 // ParentClockNs (CLOCK_MONOTONIC taken by the parent just before it forked) to the flip.
 int RunStartup(int64_t ParentClockNs);
 
+// The game itself (RunGame: its prompt, match and pauses) with one virtual game controller
+// attached first, as for a player with a joypad plugged in; bench/idle.sh measures its idling.
+// The game's exit code, or 1 when no virtual joypad can be made.
+int RunGameWithJoypad();
+
 int64_t MonotonicNs();
 
 // Largest number of measured frames of one child (fixed tables).

@@ -1,4 +1,5 @@
-// bench_child.cpp -- the measured processes: the game's frame over a busy board, and start-up.
+// bench_child.cpp -- the measured processes: the game's frame over a busy board, start-up, and the
+// game with a virtual joypad.
 #include "bench/alloc_count.h"
 #include "bench/bench.h"
 
@@ -233,4 +234,17 @@ int RunStartup(int64_t ParentClockNs) {
   std::fflush(stdout);
   EndPlatform();
   return 0;
+}
+
+int RunGameWithJoypad() {
+  constexpr int PadAxes = 6, PadButtons = 15, PadHats = 1;  // a common game controller's
+  if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0 ||
+      SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, PadAxes, PadButtons, PadHats) <
+          0) {
+    std::fprintf(stderr, "blastboard_bench: no virtual joypad: %s\n", SDL_GetError());
+    return 1;
+  }
+  const int Result = RunGame();
+  SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+  return Result;
 }

@@ -38,8 +38,9 @@ const char* const SliceNames[SliceCount] = {"events",     "clear", "rules",  "Dr
                                             "DrawScores", "flush", "present"};
 
 struct Options {
-  bool OursOnly = false;     // be one frame-loop child
-  bool StartupOnly = false;  // be one start-up child
+  bool OursOnly = false;        // be one frame-loop child
+  bool StartupOnly = false;     // be one start-up child
+  bool GameWithJoypad = false;  // be the game with a virtual joypad (bench/idle.sh)
   int Frames = 2000;
   int Warmup = 100;
   int Pairs = 5;
@@ -103,6 +104,7 @@ void Usage() {
       "       blastboard_bench --ours-only [--frames N] [--warmup N] [--no-stack-walk]\n"
       "                                                       (one frame-loop child)\n"
       "       blastboard_bench --startup --t0 NS                        (one start-up child)\n"
+      "       blastboard_bench --game-with-joypad       (the game with a virtual joypad attached)\n"
       "Runs from the repository root (or --root) so that media/ loads. SDL_VIDEODRIVER,\n"
       "DISPLAY, SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION choose the configuration;\n"
       "the peer (testsprite2) gets the same environment, our renderer by name (--renderer), and\n"
@@ -125,6 +127,7 @@ bool ParseArguments(int Count, char** Arguments) {
     bool* Target;
   } Switches[] = {{"--ours-only", &Settings.OursOnly},
                   {"--startup", &Settings.StartupOnly},
+                  {"--game-with-joypad", &Settings.GameWithJoypad},
                   {"--no-peer", &Settings.NoPeer},
                   {"--peer-plain", &Settings.PeerPlain},
                   {"--no-stack-walk", &Settings.NoStackWalk}};
@@ -700,5 +703,6 @@ int main(int Count, char** Arguments) {
   if (Settings.OursOnly)
     return RunFrameLoop(Settings.Warmup, Settings.Frames, !Settings.NoStackWalk);
   if (Settings.StartupOnly) return RunStartup(std::atoll(Settings.ParentClock));
+  if (Settings.GameWithJoypad) return RunGameWithJoypad();
   return RunFull();
 }

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# run_all.sh -- the benchmark in its three configurations, then instructions per frame.
+# run_all.sh -- the benchmark in its three configurations, instructions per frame, then idling.
 #
 # Usage: bench/run_all.sh [build-dir] [benchmark flags...]      (build-dir defaults to build)
 #   1. SDL's dummy driver (SDL picks the renderer: software);
 #   2. Xvfb, software renderer, framebuffer acceleration off
 #      (SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0): the CPU-bound path;
 #   3. Xvfb, GL renderer (SDL_RENDER_DRIVER=opengl, Mesa llvmpipe): information only;
-#   then bench/callgrind.sh on the dummy driver. Starts and stops its own Xvfb.
-# The benchmark flags go to every configuration (e.g. --pairs 7).
+#   then bench/callgrind.sh on the dummy driver, then bench/idle.sh (wake-ups and CPU at the
+#   prompt and in a paused match, under Xvfb and openbox of its own). Starts and stops its own
+#   Xvfb. The benchmark flags go to every configuration (e.g. --pairs 7).
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-build}"
@@ -81,6 +82,9 @@ fi
 echo
 echo "================ instructions per frame ================"
 bash "$root/bench/callgrind.sh" "$build" --top 10 || failed=1
+echo
+echo "================ idling: the prompt and a paused match ================"
+bash "$root/bench/idle.sh" "$build" || failed=1
 echo
 echo "load average after: $(cut -d ' ' -f 1-3 /proc/loadavg)"
 exit "$failed"
