@@ -8,16 +8,10 @@
 // the window can be destroyed before the server has delivered it. The server then answers
 // BadWindow, which Xlib's default handler turned into the end of the process (the reason these
 // waits used to be timed sleeps); our own handler (sdl_x11.cpp) lets it pass with a line on
-// standard error, and a quit should print nothing. Elsewhere (Windows) SDL_WaitEventTimeout
+// standard error, and a quit should print nothing. The X11 sleep itself lives in sdl_x11.cpp. Elsewhere (Windows) SDL_WaitEventTimeout
 // sleeps on the thread's message queue, and its wake-up is a message posted to the window.
 #include "platform/platform.h"
 #include "platform/sdl_internal.h"
-
-#if defined(SDL_VIDEO_DRIVER_X11)
-#include <SDL_syswm.h>
-#include <poll.h>
-#include <signal.h>
-#endif
 
 // The longest a wait sleeps with nothing happening: a wake-up now and then lets SDL's event
 // handling keep the screen saver off under X11 (it tickles it every 30 s).
@@ -104,42 +98,12 @@ void PumpWindowEvents() {
   PlaceWindowOnceFramed();
 }
 
-// Under X11: reads what the connection holds into SDL's queue and, when that left the queue
-// empty, sleeps until the connection has more to read, SIGTERM or SIGINT comes (SDL makes them a
-// quit at its next pass over the events), or Limit ms pass. False where the window is not an
-// X11 one.
-static bool SleepOnX11Connection(int Limit) {
-#if defined(SDL_VIDEO_DRIVER_X11)
-  SDL_SysWMinfo Info;
-  SDL_VERSION(&Info.version);
-  if (!SDL_GetWindowWMInfo(PlatformWindow, &Info) || Info.subsystem != SDL_SYSWM_X11) return false;
-  // The two signals wait from before the last look at the events until ppoll sleeps, so that
-  // one coming in between ends the sleep at once instead of going unseen until Limit.
-  sigset_t Quits, Before;
-  sigemptyset(&Quits);
-  sigaddset(&Quits, SIGTERM);
-  sigaddset(&Quits, SIGINT);
-  pthread_sigmask(SIG_BLOCK, &Quits, &Before);
-  SDL_PumpEvents();  // Xlib keeps nothing unread after this: ppoll sees whatever comes next
-  if (!SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
-    pollfd Connection = {ConnectionNumber(Info.info.x11.display), POLLIN, 0};
-    const timespec Longest = {Limit / 1000, (Limit % 1000) * 1000000L};
-    ppoll(&Connection, 1, &Longest, &Before);
-  }
-  pthread_sigmask(SIG_SETMASK, &Before, nullptr);
-  return true;
-#else
-  (void)Limit;
-  return false;
-#endif
-}
-
 // Sleeps until the window has an event, at most LongestWaitMilliseconds, and leaves the event
 // waiting. Returns in a later millisecond than it was called in: a key query in the millisecond
 // of the last snapshot answers from that snapshot, and would miss the key that ended the sleep.
 static void SleepUntilEvent() {
   const Uint64 Called = SDL_GetTicks64();
-  if (!SleepOnX11Connection(LongestWaitMilliseconds))
+  if (!SleepOnDisplayConnection(LongestWaitMilliseconds))
     SDL_WaitEventTimeout(nullptr, LongestWaitMilliseconds);
   if (SDL_GetTicks64() == Called) SDL_Delay(1);
 }

@@ -32,6 +32,12 @@ enum MapResult { MapNotX11, MapShown, MapTimedOut };
 // request). MapNotX11 under any other video driver: the caller shows the window through SDL.
 MapResult MapX11Window(SDL_Window* Window, int LimitMilliseconds);
 
+// Under X11: reads what the display connection holds into SDL's queue and, when that left the
+// queue empty, sleeps until the connection has more to read, SIGTERM or SIGINT comes (SDL makes
+// them a quit at its next pass over the events), or Limit ms pass. False, at once, where the
+// window is not an X11 one: the caller then waits in SDL_WaitEventTimeout.
+bool SleepOnDisplayConnection(int Limit);
+
 // ---- sdl_events.cpp: events, focus, the close -----------------------------------------------
 
 // True from the window's close (button, window manager, SIGTERM) on.

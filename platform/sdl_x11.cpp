@@ -14,6 +14,8 @@
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <poll.h>
+#include <signal.h>
 
 #include <cstdio>
 
@@ -94,4 +96,27 @@ MapResult MapX11Window(SDL_Window* Target, int LimitMilliseconds) {
     }
     SDL_Delay(PollMilliseconds);
   }
+}
+
+// Reads what the connection holds into SDL's queue and, when that left the queue empty, sleeps on
+// the connection itself (see sdl_events.cpp for why not in SDL_WaitEventTimeout).
+bool SleepOnDisplayConnection(int Limit) {
+  SDL_SysWMinfo Info;
+  SDL_VERSION(&Info.version);
+  if (!SDL_GetWindowWMInfo(PlatformWindow, &Info) || Info.subsystem != SDL_SYSWM_X11) return false;
+  // The two signals wait from before the last look at the events until ppoll sleeps, so that
+  // one coming in between ends the sleep at once instead of going unseen until Limit.
+  sigset_t Quits, Before;
+  sigemptyset(&Quits);
+  sigaddset(&Quits, SIGTERM);
+  sigaddset(&Quits, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &Quits, &Before);
+  SDL_PumpEvents();  // Xlib keeps nothing unread after this: ppoll sees whatever comes next
+  if (!SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
+    pollfd Connection = {ConnectionNumber(Info.info.x11.display), POLLIN, 0};
+    const timespec Longest = {Limit / 1000, (Limit % 1000) * 1000000L};
+    ppoll(&Connection, 1, &Longest, &Before);
+  }
+  pthread_sigmask(SIG_SETMASK, &Before, nullptr);
+  return true;
 }

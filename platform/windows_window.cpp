@@ -31,3 +31,8 @@ void PrepareDisplayConnection() {
 MapResult MapX11Window(SDL_Window*, int) {
   return MapNotX11;
 }
+
+// The waits sleep in SDL_WaitEventTimeout, on the thread's message queue.
+bool SleepOnDisplayConnection(int) {
+  return false;
+}
