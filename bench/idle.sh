@@ -101,7 +101,9 @@ if [[ -n "$wine_game" ]]; then
   [[ -x "$wine64" ]] || die "no $wine64 (Debian package wine64)"
   wine_game="$(realpath "$wine_game")"
   if [[ "$wine_game" == *.zip ]]; then
-    unzip -q "$wine_game" -d "$work/unpacked" || die "cannot unpack $wine_game"
+    # cmake reads zips through libarchive: no unzip needed.
+    mkdir -p "$work/unpacked" && (cd "$work/unpacked" && cmake -E tar xf "$wine_game") ||
+      die "cannot unpack $wine_game"
     wine_game="$(find "$work/unpacked" -name blastboard.exe | head -n 1)"
     [[ -n "$wine_game" ]] || die "no blastboard.exe in the zip"
   fi
