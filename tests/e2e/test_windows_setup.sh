@@ -137,16 +137,7 @@ shortcut_game_started() {
 # start.exe started: it is no child of ours).
 shortcut_window_settled() {
   process_alive "$SHORTCUT_PID" || fail "the game from the shortcut ended before showing its window"
-  local ids
-  ids="$(game_windows)"
-  WAIT_DETAIL="window ids: ${ids:-none}"
-  if [[ -n "$ids" && "$ids" != *$'\n'* && "$ids" == "$SETTLE_LAST" ]]; then
-    SETTLE_COUNT=$((SETTLE_COUNT + 1))
-  else
-    SETTLE_COUNT=0
-  fi
-  SETTLE_LAST="$ids"
-  ((SETTLE_COUNT >= 5))
+  one_steady_window
 }
 
 # The game has ended, and nothing it started outlives it (Wine's own programs aside).

@@ -17,6 +17,12 @@ window_settled() {
   if ! game_running; then
     fail "the game ended before showing its window (status $(cat "$GAME_RUN_DIR/status")): $(head -c 2000 "$GAME_RUN_DIR/stderr")"
   fi
+  one_steady_window
+}
+
+# one_steady_window: true once one game window has kept its id for 5 polls in a row (counted in
+# SETTLE_LAST and SETTLE_COUNT, which the waiting caller resets first).
+one_steady_window() {
   local ids
   ids="$(game_windows)"
   WAIT_DETAIL="window ids: ${ids:-none}"
