@@ -1,6 +1,7 @@
 # test_windows_setup.sh -- the Windows setup program under Wine: a silent install into Program Files, the game started from its Start-menu shortcut, the installed-apps entry, and a silent uninstall that leaves nothing behind.
 #
-# Run as `bash test_windows_setup.sh <blastboard-<version>-win64-setup.exe> <repo-root> <the zip>`.
+# Run as `bash test_windows_setup.sh <blastboard-<version>-win64-setup.exe> <repo-root> <the zip>
+#   <run_command_line.exe>`.
 # The prefix is looked at before the install, after it, and after the uninstall and a restart:
 # every file and folder under drive_c and the whole registry (HKLM and HKEY_USERS).
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
@@ -10,6 +11,8 @@ ZIP="$(realpath "${3:-}")"
 VERSION="${BASH_REMATCH[1]}"
 [[ -f "$SETUP" ]] || fail "no setup program at $SETUP: build the target windows_setup first"
 [[ -f "$ZIP" ]] || fail "no zip given (third argument): $ZIP"
+RUN_COMMAND_LINE="$(realpath "${4:-}")"
+[[ -f "$RUN_COMMAND_LINE" ]] || fail "no run_command_line.exe given (fourth argument)"
 
 # Where the setup puts things, seen from Windows and from here.
 INSTALL_FOLDER='C:\Program Files\blastboard'
@@ -222,8 +225,8 @@ DisplayVersion|$VERSION
 Publisher|the blastboard developers
 DisplayIcon|$INSTALL_FOLDER\\blastboard.exe,0
 InstallLocation|$INSTALL_FOLDER
-UninstallString|"$INSTALL_FOLDER\\Uninstall.exe"
-QuietUninstallString|"$INSTALL_FOLDER\\Uninstall.exe" /S
+UninstallString|"$INSTALL_FOLDER\\Uninstall.exe" _?=$INSTALL_FOLDER
+QuietUninstallString|"$INSTALL_FOLDER\\Uninstall.exe" /S _?=$INSTALL_FOLDER
 EOF
 log "installed-apps entry: $(grep -c REG_ "$WORK_DIR/entry.txt") values, EstimatedSize $estimated KB"
 
@@ -271,11 +274,11 @@ log "the shortcut started the game in $working_folder; Escape ended it"
 
 # ---- A silent uninstall, as the installed-apps list runs it -----------------------------------
 
-log "case: UninstallString /S"
-uninstall_string="$(reg_value UninstallString)"
-[[ "$uninstall_string" =~ ^\"([^\"]+)\"$ ]] || fail "UninstallString is not one quoted path: $uninstall_string"
+log "case: QuietUninstallString"
+quiet_uninstall="$(reg_value QuietUninstallString)"
 step=$SECONDS
-timeout 120 "$WINE64" "${BASH_REMATCH[1]}" /S >"$WORK_DIR/uninstall.log" 2>&1
+# As Windows runs it: the command line as it stands (Wine would quote the unquoted _?=FOLDER).
+timeout 120 "$WINE64" "$RUN_COMMAND_LINE" "$quiet_uninstall" >"$WORK_DIR/uninstall.log" 2>&1
 status=$?
 ((status == 0)) || fail "the uninstaller ended with $status: $(head -c 1000 "$WORK_DIR/uninstall.log")"
 wait_for 120 "the uninstaller to finish" uninstall_done

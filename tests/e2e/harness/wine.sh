@@ -36,7 +36,14 @@ start_wine() {
   local started=$SECONDS
   timeout 300 "$WINE64" wineboot -i >"$WORK_DIR/wineboot.log" 2>&1 ||
     fail "wineboot -i failed: $(tail -n 5 "$WORK_DIR/wineboot.log")"
-  log "Wine prefix made in about $((SECONDS - started)) s"
+  # Players have Windows 10 or 11, where SDL takes other paths than on the Windows 7 that a new
+  # prefix reports.
+  timeout 120 "$WINE64" winecfg -v win10 >>"$WORK_DIR/wineboot.log" 2>&1 ||
+    fail "winecfg -v win10 failed: $(tail -n 5 "$WORK_DIR/wineboot.log")"
+  local version
+  version="$(timeout 60 "$WINE64" cmd /c ver 2>&1 | tr -d '\r')"
+  [[ "$version" =~ Windows\ 10\.0\.[0-9]+ ]] || fail "the Wine prefix reports '$version', not Windows 10"
+  log "Wine prefix (${BASH_REMATCH[0]}) made in about $((SECONDS - started)) s"
 }
 
 # stop_wine: ends the prefix's server and with it every Windows process of the run, waits for
