@@ -1,8 +1,9 @@
 // run_command_line.cpp -- runs one Windows command line as it stands, the way the installed-apps
 // list runs an entry's UninstallString: CreateProcess with no further quoting, then waits for
-// the program and ends with its exit code. Wine's own start-up would quote an argument that
-// holds spaces, which changes what the program sees (an uninstaller's _?=FOLDER must not be
-// quoted). Exits 255 when the program cannot be started.
+// the program, prints "exit code N" (the whole code: a Linux parent of Wine sees only its low
+// 8 bits) and ends with it. Wine's own start-up would quote an argument that holds spaces,
+// which changes what the program sees (an uninstaller's _?=FOLDER must not be quoted). Exits
+// 255 when the program cannot be started.
 #include <windows.h>
 
 #include <cstdio>
@@ -28,5 +29,6 @@ int wmain(int Count, wchar_t** Arguments) {
   GetExitCodeProcess(Process.hProcess, &Status);
   CloseHandle(Process.hThread);
   CloseHandle(Process.hProcess);
+  std::printf("exit code %lu\n", Status);
   return static_cast<int>(Status);
 }

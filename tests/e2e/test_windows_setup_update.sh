@@ -1,7 +1,7 @@
 # test_windows_setup_update.sh -- the Windows setup program under Wine over an existing install: while the game runs from it, the setup and the uninstaller refuse and change nothing; once it has ended both work; a setup of a higher version replaces the install, and the same setup again repairs it; the uninstall leaves nothing.
 #
 # Run as `bash test_windows_setup_update.sh <blastboard-<version>-win64-setup.exe> <repo-root>
-#   <the zip> <run_command_line.exe> <cpack> <CPackSetupConfig.cmake>`.
+#   <the zip> <run_command_line.exe> <cpack> <CPackSetupConfig.cmake> <dialog_probe.exe>`.
 # The higher version's setup is made here with cpack from the zip's files, one file left out
 # and one changed, so that the update must both replace and remove files.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
@@ -16,8 +16,12 @@ VERSION="${BASH_REMATCH[1]}"
 [[ -f "$ZIP" ]] || fail "no zip given (third argument): $ZIP"
 [[ -f "$RUN_COMMAND_LINE" ]] || fail "no run_command_line.exe given (fourth argument)"
 [[ -x "$CPACK" && -f "$CPACK_CONFIG" ]] || fail "give cpack and the setup's CPack configuration (fifth and sixth arguments)"
+DIALOG_PROBE="$(realpath "${7:-}")"
+[[ -f "$DIALOG_PROBE" ]] || fail "no dialog_probe.exe given (seventh argument)"
 # The exit codes of the setup and the uninstaller.
 EXIT_RUNNING=32
+EXIT_CANCELLED=1223
+RUNNING_MESSAGE="Blastboard is running. Close it, then choose Retry."
 
 INSTALL_FOLDER='C:\Program Files\blastboard'
 UNINSTALL_ROOT='HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall'
@@ -95,6 +99,10 @@ run_windows() {
   timeout "$seconds" "$WINE64" "$RUN_COMMAND_LINE" "$3" >"$WORK_DIR/$log" 2>&1
   STATUS=$?
   TOOK=$((SECONDS - step))
+  # The whole Windows exit code, not only its low 8 bits.
+  local code
+  code="$(tr -d '\r' <"$WORK_DIR/$log" | sed -n 's/^exit code \([0-9]*\)$/\1/p' | tail -n 1)"
+  [[ -n "$code" ]] && STATUS="$code"
 }
 
 started=$SECONDS
@@ -135,6 +143,56 @@ while IFS='|' read -r name line; do
 done <<EOF
 setup|"Z:${SETUP//\//\\}" /S
 uninstall|$QUIET_UNINSTALL
+EOF
+
+# Asked instead: the message, with Retry (which asks again while the game runs) and Cancel,
+# which ends the program with EXIT_CANCELLED. The setup first shows its pages; the uninstaller
+# asks at once.
+DIALOG=""
+# dialog_with BUTTON [TEXT] [NOT_HANDLE]: a dialog shows with that button (and that text), other
+# than NOT_HANDLE; sets DIALOG to its handle.
+dialog_with() {
+  local listing
+  listing="$(timeout 30 "$WINE64" "$DIALOG_PROBE" list 2>/dev/null | tr -d '\r')"
+  DIALOG="$(BUTTON="$1" TEXT="${2:-}" NOT="${3:-}" perl -ne '
+    chomp;
+    if (/^dialog (\d+)/) { $d = $1; next; }
+    $button{$d} = 1 if $_ eq "button $ENV{BUTTON}";
+    $text{$d} = 1 if $ENV{TEXT} eq "" || $_ eq "text $ENV{TEXT}";
+    END { for (sort keys %button) { if ($text{$_} && $_ ne $ENV{NOT}) { print; last; } } }' <<<"$listing")"
+  WAIT_DETAIL="dialogs: $(tr '\n' '|' <<<"$listing")"
+  [[ -n "$DIALOG" ]]
+}
+press() { timeout 30 "$WINE64" "$DIALOG_PROBE" press "$1" "$2" >/dev/null 2>&1 || fail "cannot press $2 of dialog $1"; }
+asked_ended() { [[ -e "$WORK_DIR/$1.status" ]]; }
+
+while IFS='|' read -r name line pages; do
+  log "case: $name, asked, while the game runs"
+  (
+    timeout 300 "$WINE64" "$RUN_COMMAND_LINE" "$line" >"$WORK_DIR/$name.log" 2>&1
+    echo $? >"$WORK_DIR/$name.status"
+  ) &
+  for button in $pages; do
+    button="${button//_/ }"
+    wait_for 60 "the page with $button" dialog_with "$button"
+    press "$DIALOG" "$button"
+  done
+  wait_for 60 "\"$RUNNING_MESSAGE\" with Retry" dialog_with Retry "$RUNNING_MESSAGE"
+  first="$DIALOG"
+  dialog_with Cancel "$RUNNING_MESSAGE" || fail "the message has no Cancel"
+  press "$first" Retry
+  wait_for 60 "the message again after Retry" dialog_with Retry "$RUNNING_MESSAGE" "$first"
+  press "$DIALOG" Cancel
+  wait_for 60 "$name to end after Cancel" asked_ended "$name"
+  code="$(tr -d '\r' <"$WORK_DIR/$name.log" | sed -n 's/^exit code \([0-9]*\)$/\1/p')"
+  [[ "$code" == "$EXIT_CANCELLED" ]] || fail "$name ended with '$code' after Cancel, not $EXIT_CANCELLED: $(head -c 500 "$WORK_DIR/$name.log")"
+  game_running || fail "the game ended during $name"
+  after="$(install_state)"
+  [[ "$after" == "$before" ]] || fail "$name changed the install while the game ran:$(diff <(echo "$before") <(echo "$after") | head -n 20 | sed 's/^/  /')"
+  log "$name showed the message, asked again after Retry, and ended with $code after Cancel"
+done <<EOF
+setup-asked|"Z:${SETUP//\//\\}"|Next_> I_Agree Install
+uninstall-asked|$(reg_value UninstallString)|
 EOF
 
 key_tap Escape
