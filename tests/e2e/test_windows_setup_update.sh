@@ -34,7 +34,7 @@ install_state() {
   (cd "$WINEPREFIX/drive_c" &&
     find "Program Files/blastboard" "$SHORTCUT_PATH" -printf '%y %s %T@ %p\n' 2>/dev/null | LC_ALL=C sort &&
     find "Program Files/blastboard" "$SHORTCUT_PATH" -type f -exec sha256sum {} + 2>/dev/null | LC_ALL=C sort)
-  timeout 60 "$WINE64" reg query "$UNINSTALL_KEY" 2>&1 | tr -d '\r'
+  timeout 60 "$WINE64" reg query "$UNINSTALL_KEY" </dev/null 2>&1 | tr -d '\r'
 }
 
 # installed_files: the files and folders of the install folder, as `find -printf '%y %P'`.
@@ -96,7 +96,7 @@ uninstall_done() {
 # does; sets STATUS and TOOK (seconds).
 run_windows() {
   local log="$1" seconds="$2" step=$SECONDS
-  timeout "$seconds" "$WINE64" "$RUN_COMMAND_LINE" "$3" >"$WORK_DIR/$log" 2>&1
+  timeout "$seconds" "$WINE64" "$RUN_COMMAND_LINE" "$3" </dev/null >"$WORK_DIR/$log" 2>&1
   STATUS=$?
   TOOK=$((SECONDS - step))
   # The whole Windows exit code, not only its low 8 bits.
@@ -153,7 +153,7 @@ DIALOG=""
 # than NOT_HANDLE; sets DIALOG to its handle.
 dialog_with() {
   local listing
-  listing="$(timeout 30 "$WINE64" "$DIALOG_PROBE" list 2>/dev/null | tr -d '\r')"
+  listing="$(timeout 30 "$WINE64" "$DIALOG_PROBE" list </dev/null 2>/dev/null | tr -d '\r')"
   DIALOG="$(BUTTON="$1" TEXT="${2:-}" NOT="${3:-}" perl -ne '
     chomp;
     if (/^dialog (\d+)/) { $d = $1; next; }
@@ -163,13 +163,13 @@ dialog_with() {
   WAIT_DETAIL="dialogs: $(tr '\n' '|' <<<"$listing")"
   [[ -n "$DIALOG" ]]
 }
-press() { timeout 30 "$WINE64" "$DIALOG_PROBE" press "$1" "$2" >/dev/null 2>&1 || fail "cannot press $2 of dialog $1"; }
+press() { timeout 30 "$WINE64" "$DIALOG_PROBE" press "$1" "$2" </dev/null >/dev/null 2>&1 || fail "cannot press $2 of dialog $1"; }
 asked_ended() { [[ -e "$WORK_DIR/$1.status" ]]; }
 
 while IFS='|' read -r name line pages; do
   log "case: $name, asked, while the game runs"
   (
-    timeout 300 "$WINE64" "$RUN_COMMAND_LINE" "$line" >"$WORK_DIR/$name.log" 2>&1
+    timeout 300 "$WINE64" "$RUN_COMMAND_LINE" "$line" </dev/null >"$WORK_DIR/$name.log" 2>&1
     echo $? >"$WORK_DIR/$name.status"
   ) &
   for button in $pages; do
@@ -195,6 +195,7 @@ setup-asked|"Z:${SETUP//\//\\}"|Next_> I_Agree Install
 uninstall-asked|$(reg_value UninstallString)|
 EOF
 
+activate_game  # the dialogs may have taken the focus
 key_tap Escape
 wait_game_exit
 ((GAME_STATUS == 0)) || fail "the game ended with $GAME_STATUS after Escape"
