@@ -33,6 +33,13 @@ let_go() {
   saver_calls "$1" | grep -q '^uninhibit'
 }
 
+# still_held FROM WHAT: fails the test if a hold was let go after the first FROM lines.
+still_held() {
+  local calls
+  calls="$(saver_calls "$1")"
+  ! grep -q '^uninhibit' <<<"$calls" || fail "$2: the hold was let go while the game still ran: $calls"
+}
+
 # For wait_for: the stand-in owns its name; fails the test if it has ended.
 saver_ready() {
   process_alive "${HELPER_PIDS[-1]}" ||
@@ -65,6 +72,7 @@ for case_line in "${CASES[@]}"; do
     fail "$at: expected one Inhibit from the game (pid $GAME_PID) once its window showed; the stand-in saw: ${calls:-nothing}"
   cookie="$(cut -f 2 <<<"$inhibits")"
   sender="$(cut -f 3 <<<"$inhibits")"  # the game's connection to the bus
+  still_held "$from" "$at"
   log "held off: $(tr '\t' ' ' <<<"$inhibits")"
 
   case "$where" in
@@ -75,8 +83,7 @@ for case_line in "${CASES[@]}"; do
       ;;
   esac
   # Still held in the match and while another window is active.
-  calls="$(saver_calls "$from")"
-  ! grep -q '^uninhibit' <<<"$calls" || fail "$at: the hold was let go while the game still ran: $calls"
+  still_held "$from" "$at"
 
   case "$how" in
     escape) key_tap Escape ;;

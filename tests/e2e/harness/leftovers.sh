@@ -29,12 +29,18 @@ left_by_test() {
 
 # test_left_nothing: run after everything was stopped. A process that is ending gets 3 s to
 # go; whatever is still there then is reported with its command line and killed, and the
-# answer is 1.
+# answer is 1. So is what a game left behind when it ended (GAME_LEFT, from stop_game): a
+# helper the game started may end only with the X server, and would not be seen here.
 test_left_nothing() {
-  local left i pid
+  local left i pid status=0
+  if [[ -n "$GAME_LEFT" ]]; then
+    echo "FAIL [$TEST_NAME]: processes the game started outlived it and were killed:" >&2
+    sed '/^$/d; s/^/  /' <<<"$GAME_LEFT" >&2
+    status=1
+  fi
   for ((i = 0; i < 30; i++)); do
     left="$(left_by_test)"
-    [[ -z "$left" ]] && return 0
+    [[ -z "$left" ]] && return "$status"
     sleep 0.1
   done
   echo "FAIL [$TEST_NAME]: processes the test started outlived it and were killed:" >&2
