@@ -1,4 +1,4 @@
-# desktop.sh -- the desktop a test plays on: Xvfb with its session bus, a window manager, helper clients, and stopping them all.
+# desktop.sh -- the desktop a test plays on: Xvfb and its session bus, a window manager, helper clients, and stopping them all.
 #
 # start_desktop gives a ready desktop; a test that needs the steps apart (the game launched
 # before the window manager is up, several fresh desktops in a row) uses start_xvfb,
@@ -91,8 +91,8 @@ stop_pid() {
 }
 
 # stop_desktop: stops the game, Wine, the other X clients, the window manager, Xvfb and its
-# session bus (in that order, each waited for), so that a test can start a fresh desktop afterwards. Also the
-# EXIT trap's clean-up.
+# session bus (in that order, each waited for), so that a test can start a fresh desktop
+# afterwards. Also the EXIT trap's clean-up.
 stop_desktop() {
   local pid
   stop_game
