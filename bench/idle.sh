@@ -36,6 +36,10 @@ for tool in Xvfb openbox xdotool xmessage xprop xwininfo wmctrl import; do
   command -v "$tool" >/dev/null || { echo "idle: $tool is not installed" >&2; exit 1; }
 done
 
+# The desktop's own session bus: without one SDL's D-Bus code may start a bus daemon that
+# outlives the run (and whose wake-ups would count for nothing here).
+source "$root/tests/e2e/harness/session_bus.sh"
+
 work="$(mktemp -d /tmp/blastboard-idle.XXXXXX)"
 pids=()  # Xvfb, openbox, xmessage: ended in reverse order
 game_pid=""
@@ -55,6 +59,7 @@ cleanup() {
     kill -TERM "${pids[i]}" 2>/dev/null  # SIGTERM: a killed Xvfb leaves its lock file behind
     wait "${pids[i]}" 2>/dev/null
   done
+  stop_session_bus
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -82,6 +87,7 @@ Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>"$wor
 pids+=($!)
 wait_until 10 "Xvfb" test -s "$work/display"
 export DISPLAY=":$(tr -dc 0-9 <"$work/display")"
+start_session_bus "$work" || die "no session bus"
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 pids+=($!)
 wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }

@@ -20,6 +20,10 @@ if [[ ! -x "$bench" ]]; then
   exit 1
 fi
 
+# A session bus of the Xvfb's own (start_session_bus, stop_session_bus): without one SDL's D-Bus
+# code may start a bus daemon that outlives the run.
+source "$root/tests/e2e/harness/session_bus.sh"
+
 work="$(mktemp -d /tmp/blastboard-bench.XXXXXX)"
 xvfb_pid=""
 cleanup() {
@@ -27,6 +31,7 @@ cleanup() {
     kill -TERM "$xvfb_pid"  # SIGTERM, not SIGKILL: a killed Xvfb leaves a lock file behind
     wait "$xvfb_pid" 2>/dev/null
   fi
+  stop_session_bus
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -45,6 +50,7 @@ start_xvfb() {
     return 1
   fi
   display=":$(tr -dc 0-9 <"$work/display")"
+  start_session_bus "$work"
 }
 
 failed=0
@@ -56,8 +62,8 @@ configuration() {
   shift
   echo
   echo "================ $name ================"
-  (cd "$root" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u SDL_RENDER_DRIVER \
-    -u SDL_FRAMEBUFFER_ACCELERATION -u SDL_RENDER_BATCHING SDL_AUDIODRIVER=dummy \
+  (cd "$root" && env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS -u SDL_VIDEODRIVER \
+    -u SDL_RENDER_DRIVER -u SDL_FRAMEBUFFER_ACCELERATION -u SDL_RENDER_BATCHING SDL_AUDIODRIVER=dummy \
     XDG_RUNTIME_DIR="$work" "$@" "$bench" "${bench_flags[@]}") || failed=1
 }
 
@@ -72,8 +78,10 @@ configuration "1. dummy driver" SDL_VIDEODRIVER=dummy
 
 if start_xvfb; then
   configuration "2. Xvfb, software renderer, framebuffer acceleration off" DISPLAY="$display" \
+    DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" \
     SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
   configuration "3. Xvfb, GL renderer (information only)" DISPLAY="$display" \
+    DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" \
     SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=opengl
 else
   failed=1

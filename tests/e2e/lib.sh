@@ -4,16 +4,19 @@
 # Linux program, or the Windows zip (or blastboard.exe) that the test runs under Wine. The
 # helpers live in harness/, one file a concern:
 #   waiting.sh  wait_for and check_for: conditions polled with a limit
-#   desktop.sh  Xvfb, the window manager (openbox or fluxbox), helper clients, stop_desktop
+#   session_bus.sh  a private D-Bus session bus for each desktop
+#   desktop.sh  Xvfb and its bus, the window manager (openbox or fluxbox), helper clients, stop_desktop
 #   wine.sh     a fresh Wine prefix and its server for the Windows build
 #   game.sh     the game process: start (either build), exit status, stderr, stop
 #   window.sh   the game's window: finding, focus, close, minimise, cover
 #   keys.sh     key presses through XTEST
 #   screen.sh   screenshots, pixels, whole-picture comparison
 #   board.sh    what the game draws: prompt, board cells, cursors, scores; into the match
+#   leftovers.sh  no process the test started, directly or not, outlives it
 # A typical test calls start_desktop, start_game, start_match, then key_tap and letters_are or
 # cursors_are, and fail with a message when something is wrong. The EXIT trap stops everything
-# the test started (the game, Wine, helper clients, the window manager, Xvfb) on every way out.
+# the test started (the game, Wine, helper clients, the window manager, Xvfb, the bus) on every
+# way out, and then fails the test if any process it started is still alive.
 
 set -uo pipefail
 
@@ -26,6 +29,9 @@ REPO_ROOT="$(realpath "$2")"
 TEST_NAME="$(basename "$0" .sh)"
 
 WORK_DIR="$(mktemp -d "/tmp/blastboard-e2e.XXXXXX")"
+# Inherited by every process the test starts, directly or not: how leftovers are found.
+TEST_MARK="BLASTBOARD_E2E_TEST=$WORK_DIR"
+export "$TEST_MARK"
 
 log() { echo "[$TEST_NAME] $*"; }
 
@@ -37,6 +43,7 @@ fail() {
 
 HARNESS_DIR="$(dirname "${BASH_SOURCE[0]}")/harness"
 source "$HARNESS_DIR/waiting.sh"
+source "$HARNESS_DIR/session_bus.sh"
 source "$HARNESS_DIR/desktop.sh"
 source "$HARNESS_DIR/wine.sh"
 source "$HARNESS_DIR/game.sh"
@@ -44,12 +51,15 @@ source "$HARNESS_DIR/window.sh"
 source "$HARNESS_DIR/keys.sh"
 source "$HARNESS_DIR/screen.sh"
 source "$HARNESS_DIR/board.sh"
+source "$HARNESS_DIR/leftovers.sh"
 
 cleanup() {
   local status=$?
   trap - EXIT
   stop_desktop
   ((status == 0)) && ! wine_left_nothing && status=1
+  # Checked on every way out: a failed test may leave something behind too.
+  test_left_nothing || status=1
   rm -rf "$WORK_DIR"
   if ((status == 0)); then log "PASS"; fi
   exit "$status"

@@ -1,4 +1,4 @@
-# desktop.sh -- the desktop a test plays on: Xvfb, a window manager, helper clients, and stopping them all.
+# desktop.sh -- the desktop a test plays on: Xvfb and its session bus, a window manager, helper clients, and stopping them all.
 #
 # start_desktop gives a ready desktop; a test that needs the steps apart (the game launched
 # before the window manager is up, several fresh desktops in a row) uses start_xvfb,
@@ -25,8 +25,8 @@ wm_ready() {
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
 }
 
-# start_xvfb: starts Xvfb on a free display, waits until it answers and exports DISPLAY (no
-# window manager yet).
+# start_xvfb: starts Xvfb on a free display, waits until it answers and exports DISPLAY and the
+# address of a session bus of its own (no window manager yet).
 start_xvfb() {
   rm -f "$WORK_DIR/display"
   Xvfb -displayfd 3 -screen 0 "${SCREEN_WIDTH}x${SCREEN_HEIGHT}x24" -nolisten tcp -noreset \
@@ -36,7 +36,8 @@ start_xvfb() {
   DISPLAY=":$(cat "$WORK_DIR/display")"
   export DISPLAY
   unset WAYLAND_DISPLAY SDL_VIDEODRIVER
-  log "Xvfb on $DISPLAY"
+  start_session_bus "$WORK_DIR" || fail "no session bus for the desktop"
+  log "Xvfb on $DISPLAY, session bus $DBUS_SESSION_BUS_ADDRESS"
 }
 
 # start_wm_nowait [openbox|fluxbox]: starts the window manager (default WM_NAME) on $DISPLAY
@@ -89,9 +90,9 @@ stop_pid() {
   wait "$pid" 2>/dev/null
 }
 
-# stop_desktop: stops the game, Wine, the other X clients, the window manager and Xvfb (in
-# that order, each waited for), so that a test can start a fresh desktop afterwards. Also the
-# EXIT trap's clean-up.
+# stop_desktop: stops the game, Wine, the other X clients, the window manager, Xvfb and its
+# session bus (in that order, each waited for), so that a test can start a fresh desktop
+# afterwards. Also the EXIT trap's clean-up.
 stop_desktop() {
   local pid
   stop_game
@@ -109,4 +110,5 @@ stop_desktop() {
     wait "$XVFB_PID" 2>/dev/null
     XVFB_PID=""
   fi
+  stop_session_bus
 }

@@ -16,6 +16,7 @@ GAME_STATUS=""      # set by wait_game_exit
 GAME_RUN=0          # how many times launch_game ran; names each run's files
 GAME_RUN_DIR=""     # the current run's files: launcher, pid, status, stdout, stderr, xdg/
 GAME_MARK=""        # NAME=VALUE in the environment of the game started last
+GAME_LEFT=""        # processes a game started that outlived it (killed): "PID COMMAND" lines
 
 # unpack_game FOLDER: unpacks the Windows zip GAME into FOLDER (new or empty) and points GAME
 # at its blastboard.exe and GAME_FOLDER at the folder that holds it, as a player who unpacks
@@ -130,6 +131,21 @@ stop_game() {
   fi
   wait "$GAME_WATCH_PID" 2>/dev/null
   GAME_WATCH_PID=""
+  game_left_nothing
+}
+
+# game_left_nothing: run once the game has ended. What it started (a D-Bus helper, say) gets
+# 2 s to end too; what is still there then is recorded in GAME_LEFT, for the test's end to
+# report, and killed, so that it does not count again for the next run.
+game_left_nothing() {
+  local left i pid
+  for ((i = 0; i < 20; i++)); do
+    left="$(processes_left_by_game)"
+    [[ -z "$left" ]] && return 0
+    sleep 0.1
+  done
+  GAME_LEFT+="$left"$'\n'
+  for pid in $(cut -d ' ' -f 1 <<<"$left"); do kill -KILL "$pid" 2>/dev/null; done
 }
 
 # The ids of the running processes whose environment holds GAME_MARK: the game and whatever
