@@ -9,14 +9,36 @@ static constexpr int LongestTrialGap = 512;    // the gap doubles up to this (ab
 
 enum TrialVerdict { TrialVoid, TrialFailed, TrialTrusted };
 
-void StartFlipPacer(FlipPacer& Pacer, uint64_t Period, bool VsyncRequested) {
+void StartFlipPacer(FlipPacer& Pacer, TickPeriod Period, bool VsyncRequested) {
   Pacer = FlipPacer{};
-  Pacer.Period = Period > 0 ? Period : 1;
+  Pacer.Period = Period.Whole > 0 ? Period.Whole : 1;
+  if (Period.Whole > 0 && Period.Divisor > 0 && Period.Rest < Period.Divisor) {
+    Pacer.PeriodRest = Period.Rest;
+    Pacer.PeriodDivisor = Period.Divisor;
+  }
   Pacer.ProbeAllowed = VsyncRequested;
   Pacer.TrialGap = FirstTrialGap;
   // The trial starts at the first flip: until it ends nothing sleeps, so a real vsync is not
   // fought even once.
   if (VsyncRequested) Pacer.Mode = ProbeVsync;
+}
+
+void StartFlipPacer(FlipPacer& Pacer, uint64_t Period, bool VsyncRequested) {
+  TickPeriod Whole;
+  Whole.Whole = Period;
+  StartFlipPacer(Pacer, Whole, VsyncRequested);
+}
+
+// The deadline one refresh after Deadline: the fractions of a tick are carried from flip to
+// flip, so that 6001 flips at 59.52 Hz end where 6001 refreshes do, not a tick a flip early.
+static uint64_t OnePeriodAfter(FlipPacer& Pacer, uint64_t Deadline) {
+  Pacer.Carried += Pacer.PeriodRest;
+  uint64_t Next = Deadline + Pacer.Period;
+  if (Pacer.Carried >= Pacer.PeriodDivisor) {
+    Pacer.Carried -= Pacer.PeriodDivisor;
+    ++Next;
+  }
+  return Next;
 }
 
 // Starts the deadline schedule again after a present that ended at AfterPresent, so that the
@@ -39,7 +61,7 @@ static uint64_t AdvanceDeadline(FlipPacer& Pacer, uint64_t AfterPresent) {
     Pacer.Deadline = AfterPresent;
     return AfterPresent;
   }
-  const uint64_t Next = Pacer.Deadline + Pacer.Period;
+  const uint64_t Next = OnePeriodAfter(Pacer, Pacer.Deadline);
   if (AfterPresent > Next + Pacer.Period) return RestartSchedule(Pacer, AfterPresent);
   // A caller that returned before the planned time leaves no cost to measure.
   Pacer.FrameCost = AfterPresent > Pacer.LastReturn ? AfterPresent - Pacer.LastReturn : 0;
@@ -171,9 +193,4 @@ uint64_t PlanFlip(FlipPacer& Pacer, uint64_t AfterPresent) {
   }
   Pacer.LastReturn = std::max(Until, AfterPresent);
   return Until;
-}
-
-uint64_t RefreshPeriodTicks(int ReportedRate, uint64_t TicksPerSecond) {
-  const int Rate = ReportedRate > 0 ? ReportedRate : FallbackRefreshRate;
-  return TicksPerSecond / uint64_t(Rate);
 }
