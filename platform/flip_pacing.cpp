@@ -52,9 +52,12 @@ static uint64_t RestartSchedule(FlipPacer& Pacer, uint64_t AfterPresent) {
 
 // Moves the deadline schedule on by one flip for a present that ended at AfterPresent and
 // answers this flip's deadline. The deadline advances from the previous deadline, not from the
-// present's end, so slow presents cost nothing on average. A present that ended more than a
-// period past its deadline (a stall, a pause, a wait for a key) restarts the schedule: no burst
-// of flips to catch up, not even one short interval.
+// present's end, so slow presents cost nothing on average. A present some periods late (the
+// game got no processor for a while on a busy machine) keeps the schedule: the flips after it
+// skip their sleeps until they are back on it, and a match keeps its length. One more than a
+// period late after a wait on purpose (a pause, a wait for a key), or later than the catch-up
+// limit (a stall), restarts the schedule: no burst of flips to catch up, not even one short
+// interval.
 static uint64_t AdvanceDeadline(FlipPacer& Pacer, uint64_t AfterPresent) {
   if (!Pacer.Anchored) {
     Pacer.Anchored = true;
@@ -62,7 +65,9 @@ static uint64_t AdvanceDeadline(FlipPacer& Pacer, uint64_t AfterPresent) {
     return AfterPresent;
   }
   const uint64_t Next = OnePeriodAfter(Pacer, Pacer.Deadline);
-  if (AfterPresent > Next + Pacer.Period) return RestartSchedule(Pacer, AfterPresent);
+  const uint64_t Limit = (Pacer.Waited ? 1 : LatePeriodsCaughtUp) * Pacer.Period;
+  Pacer.Waited = false;
+  if (AfterPresent > Next + Limit) return RestartSchedule(Pacer, AfterPresent);
   // A caller that returned before the planned time leaves no cost to measure.
   Pacer.FrameCost = AfterPresent > Pacer.LastReturn ? AfterPresent - Pacer.LastReturn : 0;
   Pacer.Deadline = Next;
@@ -172,6 +177,10 @@ static uint64_t TrustedFlip(FlipPacer& Pacer, uint64_t AfterPresent) {
   Pacer.FlipsToTrial = Pacer.TrialGap;
   Pacer.TrialGap = std::min(Pacer.TrialGap * 2, LongestTrialGap);
   return RestartSchedule(Pacer, AfterPresent);
+}
+
+void NoteWaitBeforeFlip(FlipPacer& Pacer) {
+  Pacer.Waited = true;
 }
 
 uint64_t PlanFlip(FlipPacer& Pacer, uint64_t AfterPresent) {

@@ -17,12 +17,14 @@ enum FlipPacingMode : uint8_t {
 
 constexpr int VsyncTrialFlips = 7;       // flips in one vsync trial
 constexpr int TrustedWindowFlips = 16;   // flips over which a trusted vsync is checked
+constexpr int LatePeriodsCaughtUp = 60;  // a flip at most this many periods late keeps the schedule
 
 struct FlipPacer {
   uint64_t Period = 1;      // whole ticks per display refresh, as the display reports it
   uint64_t PeriodRest = 0;  // and the fraction of a tick beyond them: PeriodRest / PeriodDivisor
   uint64_t PeriodDivisor = 1;
   uint64_t Carried = 0;     // fractions of a tick the deadlines owe, in 1 / PeriodDivisor
+  bool Waited = false;      // the caller waited for an event since the latest flip
   FlipPacingMode Mode = PaceByDeadline;
   bool Anchored = false;      // false until the first flip: no deadline yet
   uint64_t Deadline = 0;      // the latest flip's deadline: the next one is a period later
@@ -51,6 +53,13 @@ void StartFlipPacer(FlipPacer& Pacer, uint64_t Period, bool VsyncRequested);
 // Called right after each present with the time it returned (AfterPresent). Answers the time
 // until which the caller sleeps before the flip returns; an answer <= AfterPresent means no
 // sleep. The pacer assumes the caller does sleep until the answer. On the deadline schedule a
-// slow present costs nothing in average rate, and a flip that ends more than a period behind
-// (a stall, a pause) starts the schedule again, without a burst of catch-up flips.
+// slow present costs nothing in average rate. A flip that ends behind its deadline because the
+// game got no processor for a while (a busy machine) is caught up by the next flips, which do
+// not sleep, up to LatePeriodsCaughtUp periods; one that ends more than a period behind after
+// the caller waited on purpose (NoteWaitBeforeFlip: a pause, a key wait), or further behind than
+// that limit, starts the schedule again, without a burst of catch-up flips.
 uint64_t PlanFlip(FlipPacer& Pacer, uint64_t AfterPresent);
+
+// Tells the pacer that the caller has waited for an event (a key, the focus) since the latest
+// flip: time spent so is not to be caught up.
+void NoteWaitBeforeFlip(FlipPacer& Pacer);

@@ -52,6 +52,10 @@ static TickPeriod RefreshPeriod() {
   return RefreshPeriodOf(ChooseRefreshRate(Reports), PacingClockFrequency());
 }
 
+void NoteWaitBeforeNextFlip() {
+  NoteWaitBeforeFlip(Pacer);
+}
+
 static SDL_Texture* MakeFrameTexture(Uint32 Format) {
   SDL_Texture* Texture = SDL_CreateTexture(PlatformRenderer, Format, SDL_TEXTUREACCESS_TARGET,
                                            FrameWidth, FrameHeight);

@@ -78,6 +78,10 @@ void ShowLastPicture();
 // The benchmark presents as fast as it can: no pacing in FlipScreen while this is off.
 void SetFlipPacing(bool On);
 
+// Called when the game sleeps for an event or a while: the next flip starts the pacing schedule
+// anew instead of catching up the time slept.
+void NoteWaitBeforeNextFlip();
+
 // ---- linux_display_rate.cpp, windows_display_rate.cpp: the display's exact refresh rate ------
 
 // Adds to Reports what the system tells of the refresh rate of the display the window is on.

@@ -5,6 +5,8 @@
 # helpers live in harness/, one file a concern:
 #   waiting.sh  wait_for and check_for: conditions polled with a limit
 #   desktop.sh  Xvfb, the window manager (openbox or fluxbox), helper clients, stop_desktop
+#   xorg.sh     a desktop on Xorg's dummy driver at a chosen refresh rate
+#   flips.sh    the flip counter (X DAMAGE on the game's window) and the flips of a match
 #   wine.sh     a fresh Wine prefix and its server for the Windows build
 #   game.sh     the game process: start (either build), exit status, stderr, stop
 #   window.sh   the game's window: finding, focus, close, minimise, cover
@@ -38,6 +40,8 @@ fail() {
 HARNESS_DIR="$(dirname "${BASH_SOURCE[0]}")/harness"
 source "$HARNESS_DIR/waiting.sh"
 source "$HARNESS_DIR/desktop.sh"
+source "$HARNESS_DIR/xorg.sh"
+source "$HARNESS_DIR/flips.sh"
 source "$HARNESS_DIR/wine.sh"
 source "$HARNESS_DIR/game.sh"
 source "$HARNESS_DIR/window.sh"

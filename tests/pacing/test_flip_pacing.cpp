@@ -34,7 +34,7 @@ struct FrameModel {
   double PresentMs;     // the present's own cost
   double JitterMs = 0;  // the work varies by up to this, from a fixed seed
   double LateMs = 0;    // a waiting present returns up to this after the vblank
-  int StallFlip = -1;   // this frame's work takes StallMs more (a pause, a key wait)
+  int StallFlip = -1;   // this frame waits StallMs for an event (a pause, a key wait)
   double StallMs = 0;
   int ChangeAtFlip = INT_MAX;  // from this frame on the work takes WorkAfterMs,
   double WorkAfterMs = 0;      // and the present waits for the refresh only if VsyncAfter
@@ -63,7 +63,10 @@ Timeline Simulate(const FrameModel& Model, int Flips) {
   for (int Flip = 0; Flip < Flips; ++Flip) {
     const bool Changed = Flip >= Model.ChangeAtFlip;
     double Work = (Changed ? Model.WorkAfterMs : Model.WorkMs) + Spread(Model.JitterMs);
-    if (Flip == Model.StallFlip) Work += Model.StallMs;
+    if (Flip == Model.StallFlip) {
+      Work += Model.StallMs;
+      NoteWaitBeforeFlip(Pacer);
+    }
     Now += Ticks(Work) + Ticks(Model.PresentMs);
     if (Refresh > 0 && (!Changed || Model.VsyncAfter))
       Now = (Now + Refresh - 1) / Refresh * Refresh + Ticks(Spread(Model.LateMs));
@@ -306,6 +309,46 @@ INSTANTIATE_TEST_SUITE_P(Table, ExactRate, testing::ValuesIn(ExactRateCases),
                          [](const testing::TestParamInfo<ExactRateCase>& Info) {
                            return std::string(Info.param.Name);
                          });
+
+// A busy machine: now and then a frame gets the processor some periods late, without any wait
+// on purpose. The schedule holds, the flips after it catch up, and 6001 flips last 6000
+// periods. (A wait on purpose restarts it: the stall rows above.)
+TEST(PacingOnABusyMachine, CatchesUpShortDelays) {
+  for (double LatePeriods : {0.5, 1.5, 3.5, 40.0}) {
+    SCOPED_TRACE(LatePeriods);
+    FlipPacer Pacer;
+    const uint64_t Period = Ticks(Hz144);
+    StartFlipPacer(Pacer, Period, false);
+    uint64_t Now = Ticks(3.21);
+    uint64_t First = 0, Last = 0;
+    constexpr int Flips = 6001;
+    for (int Flip = 0; Flip < Flips; ++Flip) {
+      Now += Ticks(1.0) + (Flip % 400 == 200 ? uint64_t(LatePeriods * double(Period)) : 0);
+      if (Flip == 0) First = Now;
+      Last = Now;
+      Now = std::max(Now, PlanFlip(Pacer, Now));
+    }
+    EXPECT_NEAR(double(Last - First), double(Flips - 1) * double(Period), double(Period))
+        << "the flips lost or gained time";
+  }
+}
+
+// A stall longer than the catch-up limit (a window dragged on Windows holds the game's thread)
+// restarts the schedule: no burst of flips after it.
+TEST(PacingOnABusyMachine, RestartsAfterALongStall) {
+  FlipPacer Pacer;
+  const uint64_t Period = Ticks(Hz60);
+  StartFlipPacer(Pacer, Period, false);
+  uint64_t Now = Ticks(3.21), Previous = 0;
+  for (int Flip = 0; Flip < 300; ++Flip) {
+    Now += Ticks(1.0) + (Flip == 100 ? (LatePeriodsCaughtUp + 2) * Period : 0);
+    if (Flip > 101) {
+      ASSERT_GE(Now - Previous, Period * 99 / 100) << "short interval at flip " << Flip;
+    }
+    Previous = Now;
+    Now = std::max(Now, PlanFlip(Pacer, Now));
+  }
+}
 
 // The driver stops waiting for the refresh while the vsync is trusted (a window moved to a
 // display without vsync, a compositor change): the pacer goes back to deadlines within a few

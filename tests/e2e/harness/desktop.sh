@@ -109,4 +109,5 @@ stop_desktop() {
     wait "$XVFB_PID" 2>/dev/null
     XVFB_PID=""
   fi
+  stop_xorg
 }

@@ -1,0 +1,88 @@
+# flips.sh -- the game's flips counted from outside: X DAMAGE on its window, one line a flip, and the run of flips that is a match.
+#
+# flip_counter (tests/e2e/flip_counter.c, built here with the system's cc: the Windows build's
+# tests need it too, and its build tree makes Windows programs) prints, for each repaint of the
+# whole window, the server's time stamp in ms and its own monotonic clock in ns.
+
+FLIPS_FILE=""  # the running counter's output
+
+# start_flip_counter: starts counting the flips of the game's window WID into a new file
+# (FLIPS_FILE), once it watches; stop_desktop stops it.
+start_flip_counter() {
+  local counter="$WORK_DIR/flip_counter"
+  if [[ ! -x "$counter" ]]; then
+    cc -O2 -o "$counter" "$(dirname "${BASH_SOURCE[0]}")/../flip_counter.c" -lXdamage -lXfixes -lX11 \
+      2>"$WORK_DIR/flip_counter.build" || fail "cannot build flip_counter: $(cat "$WORK_DIR/flip_counter.build")"
+  fi
+  FLIPS_FILE="$WORK_DIR/flips.$GAME_RUN"
+  "$counter" "$WID" >"$FLIPS_FILE" 2>"$FLIPS_FILE.err" &
+  HELPER_PIDS+=($!)
+  wait_for "$WAIT_SECONDS" "the flip counter to watch window $WID" grep -q ready "$FLIPS_FILE.err"
+}
+
+# favour_timing: the game, the X server and the counter get a higher priority than the rest of
+# the machine (where the test may, as root), so that builds running beside the test do not
+# starve the game of the processor: the test measures the pacing, not the machine's load.
+favour_timing() {
+  local pids=("$GAME_PID" "${XORG_PID:-}" "${HELPER_PIDS[@]}") pid
+  for pid in "${pids[@]}"; do
+    [[ -n "$pid" ]] && renice -n -10 -p "$pid" >/dev/null 2>&1
+  done
+  if ((WINE_STARTED)); then
+    for pid in $(wine_processes); do renice -n -10 -p "$pid" >/dev/null 2>&1; done
+  fi
+  return 0
+}
+
+flips_counted() { wc -l <"$FLIPS_FILE"; }
+
+# flips_stopped LEAST: for wait_for, at least LEAST flips counted and no new one for over a
+# second and a half (the match has run out: the prompt does not flip by itself); fails the test
+# if the game ended.
+FLIPS_LAST_COUNT=-1
+FLIPS_LAST_CHANGE=0
+flips_stopped() {
+  game_running || fail "the game ended during the match (status $(cat "$GAME_RUN_DIR/status"))"
+  local count now
+  count="$(flips_counted)"
+  now="$(date +%s%N)"
+  WAIT_DETAIL="$count flips"
+  if ((count != FLIPS_LAST_COUNT)); then
+    FLIPS_LAST_COUNT=$count
+    FLIPS_LAST_CHANGE=$now
+    return 1
+  fi
+  ((count >= $1 && now - FLIPS_LAST_CHANGE > 1500000000))
+}
+
+# match_flips: the longest run of flips in FLIPS_FILE with no gap over half a second, as
+#   COUNT SECONDS MEDIAN_MS P99_MS LATE
+# SECONDS from its first flip to its last by the server's time stamps; the intervals' median and
+# 99th percentile in ms by the counter's clock; LATE the intervals over 1.5 times the median.
+match_flips() {
+  awk '
+    { server[NR] = $1; client[NR] = $2 }
+    END {
+      best = 0; start = 1
+      for (i = 2; i <= NR + 1; i++) {
+        if (i > NR || server[i] - server[i - 1] > 500) {
+          if (i - start > best) { best = i - start; first = start; last = i - 1 }
+          start = i
+        }
+      }
+      if (best < 2) { print 0, 0, 0, 0, 0; exit }
+      n = 0
+      for (i = first + 1; i <= last; i++) gaps[++n] = (client[i] - client[i - 1]) / 1e6
+      # percentiles from a count in 0.01 ms buckets: awk has no sort
+      for (i = 1; i <= n; i++) bucket[int(gaps[i] * 100)]++
+      median = -1; p99 = -1; seen = 0
+      for (b = 0; seen < n; b++) {
+        seen += bucket[b]
+        if (median < 0 && seen >= n / 2) median = b / 100
+        if (p99 < 0 && seen >= n * 0.99) p99 = b / 100
+      }
+      late = 0
+      for (i = 1; i <= n; i++) if (gaps[i] > 1.5 * median) late++
+      printf "%d %.3f %.2f %.2f %d\n", best, (server[last] - server[first]) / 1000, median, p99, late
+    }' "$FLIPS_FILE"
+}
