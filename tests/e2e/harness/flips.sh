@@ -86,3 +86,42 @@ match_flips() {
       printf "%d %.3f %.2f %.2f %d\n", best, (server[last] - server[first]) / 1000, median, p99, late
     }' "$FLIPS_FILE"
 }
+
+MATCH_FLIPS=6001
+MATCH_TOLERANCE_PERMILLE=5  # 0.5 %
+
+# check_match_length RATE: on a desktop at RATE Hz (start_xorg_desktop, and start_wine for the
+# Windows build), starts the game, plays a whole match and checks from its flips that 6001 of
+# them last 6001 / rate (the mode's exact rate) within MATCH_TOLERANCE_PERMILLE; then the prompt
+# is back and Escape ends the game with 0. No screenshot is taken during the match (on 2 cores
+# that alone slows it by about 1 %).
+check_match_length() {
+  local rate="$1" exact expected took count seconds median p99 late
+  exact="$(xorg_mode_rate "$rate")"
+  start_game
+  start_flip_counter
+  favour_timing
+  start_match
+  POLL_SECONDS=1
+  wait_for 400 "the match at $rate Hz to run out" flips_stopped "$MATCH_FLIPS"
+  POLL_SECONDS=0.1
+  read -r count seconds median p99 late <<<"$(match_flips)"
+  # The prompt's flip right after the match, and the one of the key that started it, run on
+  # the same schedule: the run holds the match's 6001 flips and at most these two.
+  ((count >= MATCH_FLIPS && count <= MATCH_FLIPS + 2)) ||
+    fail "$rate Hz: a run of $count flips, expected the match's $MATCH_FLIPS"
+  expected="$(awk -v n="$MATCH_FLIPS" -v r="$exact" 'BEGIN { printf "%.3f", n / r }')"
+  # The run's mean interval times the match's flips: what 6001 flips took.
+  took="$(awk -v s="$seconds" -v c="$count" -v n="$MATCH_FLIPS" 'BEGIN { printf "%.3f", s / (c - 1) * n }')"
+  log "$rate Hz ($exact Hz): $MATCH_FLIPS flips took $took s, expected $expected s;" \
+    "interval median $median ms, p99 $p99 ms, $late late of $((count - 1))"
+  awk -v t="$took" -v e="$expected" -v p="$MATCH_TOLERANCE_PERMILLE" \
+    'BEGIN { d = t - e; if (d < 0) d = -d; exit !(d * 1000 <= e * p) }' ||
+    fail "$rate Hz: $MATCH_FLIPS flips took $took s, expected $expected s within $MATCH_TOLERANCE_PERMILLE per mille"
+
+  screenshot
+  showing_prompt || fail "$rate Hz: no prompt after the match: $(screen_summary)"
+  key_tap Escape
+  wait_game_exit
+  ((GAME_STATUS == 0)) || fail "$rate Hz: Escape after the match: exit status $GAME_STATUS, expected 0"
+}
