@@ -17,7 +17,7 @@ enum FlipPacingMode : uint8_t {
 
 constexpr int VsyncTrialFlips = 7;       // flips in one vsync trial
 constexpr int TrustedWindowFlips = 16;   // flips over which a trusted vsync is checked
-constexpr int LatePeriodsCaughtUp = 60;  // a flip at most this many periods late keeps the schedule
+constexpr int LatePeriodsCaughtUp = 240;  // a flip at most this many periods late keeps the schedule
 
 struct FlipPacer {
   uint64_t Period = 1;      // whole ticks per display refresh, as the display reports it

@@ -55,24 +55,19 @@ flips_stopped() {
   ((count >= $1 && now - FLIPS_LAST_CHANGE > 1500000000))
 }
 
-# match_flips: the longest run of flips in FLIPS_FILE with no gap over half a second, as
-#   COUNT SECONDS MEDIAN_MS P99_MS LATE
-# SECONDS from its first flip to its last by the server's time stamps; the intervals' median and
-# 99th percentile in ms by the counter's clock; LATE the intervals over 1.5 times the median.
+# match_flips: the match's flips in FLIPS_FILE: the last MATCH_FLIPS + 1 flips, the match's own
+# and the prompt's one right after it (the prompt flips once when it comes back, and nothing
+# after the match flips again), as
+#   SECONDS MEDIAN_MS P99_MS LATE
+# SECONDS from the first flip of the match to the prompt's, by the server's time stamps, for
+# MATCH_FLIPS intervals; the intervals' median and 99th percentile in ms by the counter's clock;
+# LATE the intervals over 1.5 times the median.
 match_flips() {
-  awk '
+  tail -n $((MATCH_FLIPS + 1)) "$FLIPS_FILE" | awk '
     { server[NR] = $1; client[NR] = $2 }
     END {
-      best = 0; start = 1
-      for (i = 2; i <= NR + 1; i++) {
-        if (i > NR || server[i] - server[i - 1] > 500) {
-          if (i - start > best) { best = i - start; first = start; last = i - 1 }
-          start = i
-        }
-      }
-      if (best < 2) { print 0, 0, 0, 0, 0; exit }
       n = 0
-      for (i = first + 1; i <= last; i++) gaps[++n] = (client[i] - client[i - 1]) / 1e6
+      for (i = 2; i <= NR; i++) gaps[++n] = (client[i] - client[i - 1]) / 1e6
       # percentiles from a count in 0.01 ms buckets: awk has no sort
       for (i = 1; i <= n; i++) bucket[int(gaps[i] * 100)]++
       median = -1; p99 = -1; seen = 0
@@ -83,8 +78,8 @@ match_flips() {
       }
       late = 0
       for (i = 1; i <= n; i++) if (gaps[i] > 1.5 * median) late++
-      printf "%d %.3f %.2f %.2f %d\n", best, (server[last] - server[first]) / 1000, median, p99, late
-    }' "$FLIPS_FILE"
+      printf "%.3f %.2f %.2f %d\n", (server[NR] - server[1]) / 1000, median, p99, late
+    }'
 }
 
 MATCH_FLIPS=6001
@@ -96,28 +91,29 @@ MATCH_TOLERANCE_PERMILLE=5  # 0.5 %
 # is back and Escape ends the game with 0. No screenshot is taken during the match (on 2 cores
 # that alone slows it by about 1 %).
 check_match_length() {
-  local rate="$1" exact expected took count seconds median p99 late
+  local rate="$1" exact expected count seconds median p99 late
   exact="$(xorg_mode_rate "$rate")"
   start_game
   start_flip_counter
   favour_timing
+  local before
+  before="$(flips_counted)"
   start_match
   POLL_SECONDS=1
-  wait_for 400 "the match at $rate Hz to run out" flips_stopped "$MATCH_FLIPS"
+  wait_for 400 "the match at $rate Hz to run out" flips_stopped $((before + MATCH_FLIPS + 1))
   POLL_SECONDS=0.1
-  read -r count seconds median p99 late <<<"$(match_flips)"
-  # The prompt's flip right after the match, and the one of the key that started it, run on
-  # the same schedule: the run holds the match's 6001 flips and at most these two.
-  ((count >= MATCH_FLIPS && count <= MATCH_FLIPS + 2)) ||
-    fail "$rate Hz: a run of $count flips, expected the match's $MATCH_FLIPS"
+  read -r seconds median p99 late <<<"$(match_flips)"
+  # The prompt flipped before the key (counted in before) and after the match; a key that the
+  # prompt heard without starting the match would add one.
+  count=$(($(flips_counted) - before))
+  ((count >= MATCH_FLIPS + 1 && count <= MATCH_FLIPS + 2)) ||
+    fail "$rate Hz: $count flips from the key to the prompt after the match, expected $((MATCH_FLIPS + 1))"
   expected="$(awk -v n="$MATCH_FLIPS" -v r="$exact" 'BEGIN { printf "%.3f", n / r }')"
-  # The run's mean interval times the match's flips: what 6001 flips took.
-  took="$(awk -v s="$seconds" -v c="$count" -v n="$MATCH_FLIPS" 'BEGIN { printf "%.3f", s / (c - 1) * n }')"
-  log "$rate Hz ($exact Hz): $MATCH_FLIPS flips took $took s, expected $expected s;" \
-    "interval median $median ms, p99 $p99 ms, $late late of $((count - 1))"
-  awk -v t="$took" -v e="$expected" -v p="$MATCH_TOLERANCE_PERMILLE" \
+  log "$rate Hz ($exact Hz): $MATCH_FLIPS flips took $seconds s, expected $expected s;" \
+    "interval median $median ms, p99 $p99 ms, $late late of $MATCH_FLIPS"
+  awk -v t="$seconds" -v e="$expected" -v p="$MATCH_TOLERANCE_PERMILLE" \
     'BEGIN { d = t - e; if (d < 0) d = -d; exit !(d * 1000 <= e * p) }' ||
-    fail "$rate Hz: $MATCH_FLIPS flips took $took s, expected $expected s within $MATCH_TOLERANCE_PERMILLE per mille"
+    fail "$rate Hz: $MATCH_FLIPS flips took $seconds s, expected $expected s within $MATCH_TOLERANCE_PERMILLE per mille"
 
   screenshot
   showing_prompt || fail "$rate Hz: no prompt after the match: $(screen_summary)"
