@@ -60,18 +60,19 @@ before="$(flips_counted)"
 start_match
 cpu_start="$(game_cpu_ns)"
 POLL_SECONDS=1
-wait_for 400 "the match to run out" flips_stopped $((before + MATCH_FLIPS + 1))
+# Wine may merge two flips into one repaint (see flips.sh).
+wait_for 400 "the match to run out" flips_stopped $((before + MATCH_FLIPS * 9 / 10))
 cpu_end="$(game_cpu_ns)"
-read -r seconds median p99 late <<<"$(match_flips)"
+read -r count seconds median p99 late <<<"$(match_flips "$before")"
 # The CPU was read from the board's first screenshot to 1.5 s after the last flip: the prompt
 # costs next to nothing, so the match's own seconds are the divisor.
 awk -v game="$GAME" -v where="$where" -v n="$MATCH_FLIPS" -v s="$seconds" -v r="$expected_rate" \
-  -v cpu=$((cpu_end - cpu_start)) -v median="$median" -v p99="$p99" -v late="$late" '
+  -v count="$count" -v cpu=$((cpu_end - cpu_start)) -v median="$median" -v p99="$p99" -v late="$late" '
   BEGIN {
     printf "match_pacing: %s on %s\n", game, where
     printf "  %d flips took %.3f s (expected %.3f s, %+.2f %%)\n", n, s, n / r, (s * r / n - 1) * 100
     printf "  game process CPU: %.2f %% of a core (%.2f s over %.2f s)\n", cpu / 1e9 / s * 100, cpu / 1e9, s
-    printf "  flip interval: median %.2f ms, p99 %.2f ms, late flips %.1f per 1000\n", median, p99, late * 1000 / n
+    printf "  flip interval: median %.2f ms, p99 %.2f ms, late flips %.1f per 1000 (%d repaints seen)\n", median, p99, late * 1000 / (count - 1), count
   }'
 key_tap Escape
 wait_game_exit

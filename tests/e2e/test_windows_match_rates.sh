@@ -7,6 +7,11 @@
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 [[ "$GAME_BUILD" == windows ]] || fail "this test runs the Windows build: give it the zip, not $GAME"
 
+# Wine repaints the window on its own schedule and may merge two flips into one repaint (at
+# 144 Hz on a busy machine about 4 % were): the match's length still shows from the first
+# repaint to the last.
+MATCH_FLIPS_SEEN_PERCENT=90
+
 unpack_game "$WORK_DIR/unpacked"
 for rate in 144 50; do
   start_xorg_desktop "$rate"

@@ -55,19 +55,21 @@ flips_stopped() {
   ((count >= $1 && now - FLIPS_LAST_CHANGE > 1500000000))
 }
 
-# match_flips: the match's flips in FLIPS_FILE: the last MATCH_FLIPS + 1 flips, the match's own
-# and the prompt's one right after it (the prompt flips once when it comes back, and nothing
-# after the match flips again), as
-#   SECONDS MEDIAN_MS P99_MS LATE
-# SECONDS from the first flip of the match to the prompt's, by the server's time stamps, for
-# MATCH_FLIPS intervals; the intervals' median and 99th percentile in ms by the counter's clock;
-# LATE the intervals over 1.5 times the median.
+# match_flips AFTER: the match's flips in FLIPS_FILE: those after the first AFTER, from the
+# last one that follows a second or more without a flip (the match's first: the prompt before
+# it flipped once and then waited for the key) to the prompt's one right after the match (the
+# prompt flips once when it comes back, then nothing flips), as
+#   COUNT SECONDS MEDIAN_MS P99_MS LATE
+# COUNT the flips seen, SECONDS from the first to the last by the server's time stamps; the
+# intervals' median and 99th percentile in ms by the counter's clock; LATE the intervals over
+# 1.5 times the median.
 match_flips() {
-  tail -n $((MATCH_FLIPS + 1)) "$FLIPS_FILE" | awk '
-    { server[NR] = $1; client[NR] = $2 }
+  tail -n +$(($1 + 1)) "$FLIPS_FILE" | awk '
+    { server[NR] = $1; client[NR] = $2; if (NR > 1 && $1 - server[NR - 1] >= 1000) first = NR }
     END {
+      if (!first) first = 1
       n = 0
-      for (i = 2; i <= NR; i++) gaps[++n] = (client[i] - client[i - 1]) / 1e6
+      for (i = first + 1; i <= NR; i++) gaps[++n] = (client[i] - client[i - 1]) / 1e6
       # percentiles from a count in 0.01 ms buckets: awk has no sort
       for (i = 1; i <= n; i++) bucket[int(gaps[i] * 100)]++
       median = -1; p99 = -1; seen = 0
@@ -78,12 +80,16 @@ match_flips() {
       }
       late = 0
       for (i = 1; i <= n; i++) if (gaps[i] > 1.5 * median) late++
-      printf "%.3f %.2f %.2f %d\n", (server[NR] - server[1]) / 1000, median, p99, late
+      printf "%d %.3f %.2f %.2f %d\n", n + 1, (server[NR] - server[first]) / 1000, median, p99, late
     }'
 }
 
 MATCH_FLIPS=6001
 MATCH_TOLERANCE_PERMILLE=5  # 0.5 %
+# The share of the match's flips that must be seen as repaints of their own. Wine paints a
+# window's changes to X on its own schedule and, when it falls behind, two flips become one
+# repaint: the Windows build's tests lower it.
+MATCH_FLIPS_SEEN_PERCENT=100
 
 # check_match_length RATE: on a desktop at RATE Hz (start_xorg_desktop, and start_wine for the
 # Windows build), starts the game, plays a whole match and checks from its flips that 6001 of
@@ -96,21 +102,21 @@ check_match_length() {
   start_game
   start_flip_counter
   favour_timing
-  local before
+  local before least
   before="$(flips_counted)"
+  least=$((MATCH_FLIPS * MATCH_FLIPS_SEEN_PERCENT / 100))
   start_match
   POLL_SECONDS=1
-  wait_for 400 "the match at $rate Hz to run out" flips_stopped $((before + MATCH_FLIPS + 1))
+  wait_for 400 "the match at $rate Hz to run out" flips_stopped $((before + least))
   POLL_SECONDS=0.1
-  read -r seconds median p99 late <<<"$(match_flips)"
-  # The prompt flipped before the key (counted in before) and after the match; a key that the
-  # prompt heard without starting the match would add one.
-  count=$(($(flips_counted) - before))
-  ((count >= MATCH_FLIPS + 1 && count <= MATCH_FLIPS + 2)) ||
-    fail "$rate Hz: $count flips from the key to the prompt after the match, expected $((MATCH_FLIPS + 1))"
+  read -r count seconds median p99 late <<<"$(match_flips "$before")"
+  # The match's flips and the prompt's after it; one flip more where a key reached the prompt
+  # without starting the match.
+  ((count >= least + 1 && count <= MATCH_FLIPS + 2)) ||
+    fail "$rate Hz: $count flips from the match's first to the prompt after it, expected $((MATCH_FLIPS + 1))"
   expected="$(awk -v n="$MATCH_FLIPS" -v r="$exact" 'BEGIN { printf "%.3f", n / r }')"
   log "$rate Hz ($exact Hz): $MATCH_FLIPS flips took $seconds s, expected $expected s;" \
-    "interval median $median ms, p99 $p99 ms, $late late of $MATCH_FLIPS"
+    "$count flips seen, interval median $median ms, p99 $p99 ms, $late late"
   awk -v t="$seconds" -v e="$expected" -v p="$MATCH_TOLERANCE_PERMILLE" \
     'BEGIN { d = t - e; if (d < 0) d = -d; exit !(d * 1000 <= e * p) }' ||
     fail "$rate Hz: $MATCH_FLIPS flips took $seconds s, expected $expected s within $MATCH_TOLERANCE_PERMILLE per mille"
