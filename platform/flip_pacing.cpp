@@ -9,14 +9,36 @@ static constexpr int LongestTrialGap = 512;    // the gap doubles up to this (ab
 
 enum TrialVerdict { TrialVoid, TrialFailed, TrialTrusted };
 
-void StartFlipPacer(FlipPacer& Pacer, uint64_t Period, bool VsyncRequested) {
+void StartFlipPacer(FlipPacer& Pacer, TickPeriod Period, bool VsyncRequested) {
   Pacer = FlipPacer{};
-  Pacer.Period = Period > 0 ? Period : 1;
+  Pacer.Period = Period.Whole > 0 ? Period.Whole : 1;
+  if (Period.Whole > 0 && Period.Divisor > 0 && Period.Rest < Period.Divisor) {
+    Pacer.PeriodRest = Period.Rest;
+    Pacer.PeriodDivisor = Period.Divisor;
+  }
   Pacer.ProbeAllowed = VsyncRequested;
   Pacer.TrialGap = FirstTrialGap;
   // The trial starts at the first flip: until it ends nothing sleeps, so a real vsync is not
   // fought even once.
   if (VsyncRequested) Pacer.Mode = ProbeVsync;
+}
+
+void StartFlipPacer(FlipPacer& Pacer, uint64_t Period, bool VsyncRequested) {
+  TickPeriod Whole;
+  Whole.Whole = Period;
+  StartFlipPacer(Pacer, Whole, VsyncRequested);
+}
+
+// The deadline one refresh after Deadline: the fractions of a tick are carried from flip to
+// flip, so that 6001 flips at 59.52 Hz end where 6001 refreshes do, not a tick a flip early.
+static uint64_t OnePeriodAfter(FlipPacer& Pacer, uint64_t Deadline) {
+  Pacer.Carried += Pacer.PeriodRest;
+  uint64_t Next = Deadline + Pacer.Period;
+  if (Pacer.Carried >= Pacer.PeriodDivisor) {
+    Pacer.Carried -= Pacer.PeriodDivisor;
+    ++Next;
+  }
+  return Next;
 }
 
 // Starts the deadline schedule again after a present that ended at AfterPresent, so that the
@@ -30,17 +52,22 @@ static uint64_t RestartSchedule(FlipPacer& Pacer, uint64_t AfterPresent) {
 
 // Moves the deadline schedule on by one flip for a present that ended at AfterPresent and
 // answers this flip's deadline. The deadline advances from the previous deadline, not from the
-// present's end, so slow presents cost nothing on average. A present that ended more than a
-// period past its deadline (a stall, a pause, a wait for a key) restarts the schedule: no burst
-// of flips to catch up, not even one short interval.
+// present's end, so slow presents cost nothing on average. A present some periods late (the
+// game got no processor for a while on a busy machine) keeps the schedule: the flips after it
+// skip their sleeps until they are back on it, and a match keeps its length. One more than a
+// period late after a wait on purpose (a pause, a wait for a key), or later than the catch-up
+// limit (a stall), restarts the schedule: no burst of flips to catch up, not even one short
+// interval.
 static uint64_t AdvanceDeadline(FlipPacer& Pacer, uint64_t AfterPresent) {
   if (!Pacer.Anchored) {
     Pacer.Anchored = true;
     Pacer.Deadline = AfterPresent;
     return AfterPresent;
   }
-  const uint64_t Next = Pacer.Deadline + Pacer.Period;
-  if (AfterPresent > Next + Pacer.Period) return RestartSchedule(Pacer, AfterPresent);
+  const uint64_t Next = OnePeriodAfter(Pacer, Pacer.Deadline);
+  const uint64_t Limit = (Pacer.Waited ? 1 : LatePeriodsCaughtUp) * Pacer.Period;
+  Pacer.Waited = false;
+  if (AfterPresent > Next + Limit) return RestartSchedule(Pacer, AfterPresent);
   // A caller that returned before the planned time leaves no cost to measure.
   Pacer.FrameCost = AfterPresent > Pacer.LastReturn ? AfterPresent - Pacer.LastReturn : 0;
   Pacer.Deadline = Next;
@@ -152,6 +179,10 @@ static uint64_t TrustedFlip(FlipPacer& Pacer, uint64_t AfterPresent) {
   return RestartSchedule(Pacer, AfterPresent);
 }
 
+void NoteWaitBeforeFlip(FlipPacer& Pacer) {
+  Pacer.Waited = true;
+}
+
 uint64_t PlanFlip(FlipPacer& Pacer, uint64_t AfterPresent) {
   const uint64_t Deadline = AdvanceDeadline(Pacer, AfterPresent);
   uint64_t Until = Deadline;
@@ -171,9 +202,4 @@ uint64_t PlanFlip(FlipPacer& Pacer, uint64_t AfterPresent) {
   }
   Pacer.LastReturn = std::max(Until, AfterPresent);
   return Until;
-}
-
-uint64_t RefreshPeriodTicks(int ReportedRate, uint64_t TicksPerSecond) {
-  const int Rate = ReportedRate > 0 ? ReportedRate : FallbackRefreshRate;
-  return TicksPerSecond / uint64_t(Rate);
 }

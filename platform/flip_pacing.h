@@ -5,6 +5,8 @@
 // values). The caller presents, reads the clock, asks PlanFlip, and sleeps until the answer.
 #pragma once
 
+#include "platform/refresh_rate.h"
+
 #include <cstdint>
 
 enum FlipPacingMode : uint8_t {
@@ -13,12 +15,19 @@ enum FlipPacingMode : uint8_t {
   TrustVsync,      // the present waits for the vertical refresh: never sleep on top of it
 };
 
-constexpr int FallbackRefreshRate = 60;  // Hz, for a display that reports no rate (Xvfb, Wine)
 constexpr int VsyncTrialFlips = 7;       // flips in one vsync trial
 constexpr int TrustedWindowFlips = 16;   // flips over which a trusted vsync is checked
+// A flip at most this many periods late keeps the schedule (about a second at 60 Hz): the lost
+// time is made up by flips without sleeps, which the players see as a short fast-forward, so
+// anything longer is taken as a stall and dropped instead.
+constexpr int LatePeriodsCaughtUp = 60;
 
 struct FlipPacer {
-  uint64_t Period = 1;  // ticks per display refresh, as the display reports it
+  uint64_t Period = 1;      // whole ticks per display refresh, as the display reports it
+  uint64_t PeriodRest = 0;  // and the fraction of a tick beyond them: PeriodRest / PeriodDivisor
+  uint64_t PeriodDivisor = 1;
+  uint64_t Carried = 0;     // fractions of a tick the deadlines owe, in 1 / PeriodDivisor
+  bool Waited = false;      // the caller waited for an event since the latest flip
   FlipPacingMode Mode = PaceByDeadline;
   bool Anchored = false;      // false until the first flip: no deadline yet
   uint64_t Deadline = 0;      // the latest flip's deadline: the next one is a period later
@@ -34,19 +43,26 @@ struct FlipPacer {
   uint64_t RecentEnds[TrustedWindowFlips] = {};  // present ends while trusted, a ring
 };
 
-// Starts pacing at Period ticks a flip (Period 0 is taken as 1). VsyncRequested: the renderer
-// was asked to wait for the vertical refresh; it may or may not really do so, and only a trial
-// of a few flips decides. Without it the pacer sleeps to deadlines for good. Call it again
+// Starts pacing at Period ticks a flip, fraction of a tick included: the deadlines keep the
+// exact rate over any number of flips (a whole Period of 0 is taken as 1). VsyncRequested: the
+// renderer was asked to wait for the vertical refresh; it may or may not really do so, and only a
+// trial of a few flips decides. Without it the pacer sleeps to deadlines for good. Call it again
 // whenever the period or the vsync request changes.
+void StartFlipPacer(FlipPacer& Pacer, TickPeriod Period, bool VsyncRequested);
+
+// The same for a period of whole ticks.
 void StartFlipPacer(FlipPacer& Pacer, uint64_t Period, bool VsyncRequested);
 
 // Called right after each present with the time it returned (AfterPresent). Answers the time
 // until which the caller sleeps before the flip returns; an answer <= AfterPresent means no
 // sleep. The pacer assumes the caller does sleep until the answer. On the deadline schedule a
-// slow present costs nothing in average rate, and a flip that ends more than a period behind
-// (a stall, a pause) starts the schedule again, without a burst of catch-up flips.
+// slow present costs nothing in average rate. A flip that ends behind its deadline because the
+// game got no processor for a while (a busy machine) is caught up by the next flips, which do
+// not sleep, up to LatePeriodsCaughtUp periods; one that ends more than a period behind after
+// the caller waited on purpose (NoteWaitBeforeFlip: a pause, a key wait), or further behind than
+// that limit, starts the schedule again, without a burst of catch-up flips.
 uint64_t PlanFlip(FlipPacer& Pacer, uint64_t AfterPresent);
 
-// One display refresh in ticks of a clock of TicksPerSecond, at the rate the display reports in
-// hertz; a rate of 0 or less (the display reports none) is taken as FallbackRefreshRate.
-uint64_t RefreshPeriodTicks(int ReportedRate, uint64_t TicksPerSecond);
+// Tells the pacer that the caller has waited for an event (a key, the focus) since the latest
+// flip: time spent so is not to be caught up.
+void NoteWaitBeforeFlip(FlipPacer& Pacer);

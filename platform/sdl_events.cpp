@@ -102,6 +102,7 @@ void PumpWindowEvents() {
 // waiting. Returns in a later millisecond than it was called in: a key query in the millisecond
 // of the last snapshot answers from that snapshot, and would miss the key that ended the sleep.
 static void SleepUntilEvent() {
+  NoteWaitBeforeNextFlip();
   const Uint64 Called = SDL_GetTicks64();
   if (!SleepOnDisplayConnection(LongestWaitMilliseconds))
     SDL_WaitEventTimeout(nullptr, LongestWaitMilliseconds);
@@ -129,5 +130,6 @@ void WaitForMessages() {
 }
 
 void SleepMilliseconds(int Milliseconds) {
+  NoteWaitBeforeNextFlip();
   if (Milliseconds > 0) SDL_Delay(Uint32(Milliseconds));
 }

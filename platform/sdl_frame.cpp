@@ -6,9 +6,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <ctime>
-
-static constexpr uint64_t SpinNanoseconds = 250000;  // busy-wait at the end of a pacing sleep
 
 // The window's picture may change only at a flip, so that an exposed window can be given it
 // again whatever has been drawn since. The software renderer with batching (the default) draws
@@ -23,9 +20,9 @@ static bool SoftwareRenderer = false;  // its window surface keeps the last pict
 static int FrameWidth = 0;
 static int FrameHeight = 0;
 
-// Pacing, in performance-counter ticks.
+// Pacing, in ticks of the pacing clock.
 static bool PacingOn = true;
-static uint64_t FlipPeriod = 0;
+static TickPeriod FlipPeriod;
 static FlipPacer Pacer;
 
 // Vsync on while pacing, except on the software renderer: its vsync is only SDL's
@@ -43,13 +40,20 @@ void SetFlipPacing(bool On) {
   if (On) StartFlipPacer(Pacer, FlipPeriod, VsyncRequested);
 }
 
-// One display refresh in performance-counter ticks.
-static uint64_t RefreshPeriod() {
-  int Rate = 0;
+// One refresh of the window's display in ticks of the pacing clock, from the exact rate where
+// the system tells it, else from SDL's whole number.
+static TickPeriod RefreshPeriod() {
+  RefreshReports Reports;
   SDL_DisplayMode Mode;
   const int Display = SDL_GetWindowDisplayIndex(PlatformWindow);
-  if (Display >= 0 && SDL_GetCurrentDisplayMode(Display, &Mode) == 0) Rate = Mode.refresh_rate;
-  return RefreshPeriodTicks(Rate, SDL_GetPerformanceFrequency());
+  if (Display >= 0 && SDL_GetCurrentDisplayMode(Display, &Mode) == 0)
+    Reports.WholeRate = Mode.refresh_rate;
+  ReadExactRefreshRate(Reports);
+  return RefreshPeriodOf(ChooseRefreshRate(Reports), PacingClockFrequency());
+}
+
+void NoteWaitBeforeNextFlip() {
+  NoteWaitBeforeFlip(Pacer);
 }
 
 static SDL_Texture* MakeFrameTexture(Uint32 Format) {
@@ -91,6 +95,7 @@ bool StartFrames(char* Why, std::size_t WhySize) {
   SDL_RenderPresent(PlatformRenderer);
   SDL_SetRenderTarget(PlatformRenderer, Back);
   FlipPeriod = RefreshPeriod();
+  StartPacingSleep();
   SetFlipPacing(true);
   return true;
 }
@@ -100,6 +105,7 @@ void EndFrames() {
   if (Back != nullptr) SDL_DestroyTexture(Back);
   if (Shown != nullptr) SDL_DestroyTexture(Shown);
   Back = Shown = nullptr;
+  EndPacingSleep();
 }
 
 void ShowLastPicture() {
@@ -127,21 +133,6 @@ void ClearDrawTarget() {
   SDL_RenderClear(PlatformRenderer);
 }
 
-// Sleeps until the performance counter reaches Target: a timed sleep, then a short spin.
-static void SleepUntil(uint64_t Target) {
-  const uint64_t Frequency = SDL_GetPerformanceFrequency();
-  for (;;) {
-    const uint64_t Now = SDL_GetPerformanceCounter();
-    if (Now >= Target) return;
-    const uint64_t Nanoseconds = (Target - Now) * 1000000000ull / Frequency;
-    if (Nanoseconds > SpinNanoseconds) {
-      const uint64_t Sleep = Nanoseconds - SpinNanoseconds;
-      timespec Span{time_t(Sleep / 1000000000ull), long(Sleep % 1000000000ull)};
-      nanosleep(&Span, nullptr);
-    }
-  }
-}
-
 void FlipScreen() {
   if (PlatformRenderer == nullptr || PlatformClosed()) return;
   if (Back != nullptr) {
@@ -153,11 +144,11 @@ void FlipScreen() {
     SDL_RenderCopy(PlatformRenderer, Back, nullptr, nullptr);
   }
   SDL_RenderPresent(PlatformRenderer);
-  const uint64_t After = SDL_GetPerformanceCounter();
+  const uint64_t After = PacingClockNow();
   SDL_SetRenderTarget(PlatformRenderer, Back);
   if (!PacingOn) return;
   const uint64_t Until = PlanFlip(Pacer, After);
-  if (Until > After) SleepUntil(Until);
+  if (Until > After) SleepUntilTick(Until);
 }
 
 uint32_t MakeColor(int Red, int Green, int Blue) {

@@ -2,9 +2,12 @@
 // tests and the benchmark); the game never includes it.
 #pragma once
 
+#include "platform/refresh_rate.h"
+
 #include <SDL.h>
 
 #include <cstddef>
+#include <cstdint>
 
 // ---- sdl_window.cpp: start and end, showing and placing the window --------------------------
 
@@ -74,6 +77,31 @@ void ShowLastPicture();
 
 // The benchmark presents as fast as it can: no pacing in FlipScreen while this is off.
 void SetFlipPacing(bool On);
+
+// Called when the game sleeps for an event or a while: the next flip starts the pacing schedule
+// anew instead of catching up the time slept.
+void NoteWaitBeforeNextFlip();
+
+// ---- linux_display_rate.cpp, windows_display_rate.cpp: the display's exact refresh rate ------
+
+// Adds to Reports what the system tells of the refresh rate of the display the window is on.
+// X11: the RandR mode of the CRTC under the window's centre (else the primary output's).
+// Windows: the compositor's period and the display path's target rate. Nothing elsewhere
+// (Wayland): SDL's whole number, already in Reports, is all there is.
+void ReadExactRefreshRate(RefreshReports& Reports);
+
+// ---- linux_clock.cpp, windows_clock.cpp: the pacing clock and the sleep to a deadline -------
+
+uint64_t PacingClockFrequency();  // ticks a second
+uint64_t PacingClockNow();
+
+// Makes (and frees) what the sleep needs: on Windows its waitable timer.
+void StartPacingSleep();
+void EndPacingSleep();
+
+// Sleeps until PacingClockNow() reaches Target: a timed sleep to shortly before, then a spin
+// of at most a quarter of a millisecond.
+void SleepUntilTick(uint64_t Target);
 
 // ---- sdl_input.cpp: keyboard snapshot and joypads -------------------------------------------
 

@@ -2,7 +2,7 @@
 # Sourced by tools/play, tools/test and tools/package.
 
 BUILD_PACKAGES=(cmake g++ pkg-config libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
-  libfontconfig-dev libx11-dev fonts-dejavu-core)
+  libfontconfig-dev libx11-dev libxrandr-dev fonts-dejavu-core)
 
 # The build set plus the Debian package tools: dpkg-buildflags and dpkg-shlibdeps (dpkg-dev),
 # and file, which CPack runs to find the programs to give to dpkg-shlibdeps.
@@ -15,13 +15,15 @@ WINDOWS_PACKAGES=(cmake g++-mingw-w64-x86-64-posix ninja-build dpkg-dev pkg-conf
   fonts-dejavu-core python3 nsis googletest)
 
 # The package set plus the test framework, the headless X server and window managers (openbox,
-# and fluxbox for the start together with a window manager), Wine for the Windows build, the tools
-# that drive and read the real window, SDL's test programs (the benchmark's peer), valgrind,
-# and the checkers of the package: its menu entry, its metainfo and the package itself. Each
-# test desktop runs its own D-Bus session bus (dbus), with dbus-x11 there as on players'
-# desktops, and a stand-in screen saver on it (python3-dbus, python3-gi).
+# and fluxbox for the start together with a window manager), Xorg with its dummy driver (a
+# display at a chosen refresh rate) and the X DAMAGE library (the flip counter), Wine for the
+# Windows build, the tools that drive and read the real window, SDL's test programs (the
+# benchmark's peer), valgrind, and the checkers of the package: its menu entry, its metainfo and
+# the package itself. Each test desktop runs its own D-Bus session bus (dbus), with dbus-x11
+# there as on players' desktops, and a stand-in screen saver on it (python3-dbus, python3-gi).
 TEST_PACKAGES=("${PACKAGE_PACKAGES[@]}" libgtest-dev googletest xvfb openbox xdotool imagemagick
   wmctrl x11-utils x11-apps libsdl2-tests valgrind desktop-file-utils appstream lintian fluxbox
+  xserver-xorg-core xserver-xorg-video-dummy libxdamage-dev
   "${WINDOWS_PACKAGES[@]}" wine64 dbus dbus-x11 python3-dbus python3-gi)
 
 # Installs those of the named packages that are not installed yet; fails with a message when

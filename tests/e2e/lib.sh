@@ -6,6 +6,8 @@
 #   waiting.sh  wait_for and check_for: conditions polled with a limit
 #   session_bus.sh  a private D-Bus session bus for each desktop
 #   desktop.sh  Xvfb and its bus, the window manager (openbox or fluxbox), helper clients, stop_desktop
+#   xorg.sh     a desktop on Xorg's dummy driver at a chosen refresh rate (with its bus)
+#   flips.sh    the flip counter (X DAMAGE on the game's window) and the flips of a match
 #   wine.sh     a fresh Wine prefix and its server for the Windows build
 #   game.sh     the game process: start (either build), exit status, stderr, stop
 #   window.sh   the game's window: finding, focus, close, minimise, cover
@@ -45,6 +47,8 @@ HARNESS_DIR="$(dirname "${BASH_SOURCE[0]}")/harness"
 source "$HARNESS_DIR/waiting.sh"
 source "$HARNESS_DIR/session_bus.sh"
 source "$HARNESS_DIR/desktop.sh"
+source "$HARNESS_DIR/xorg.sh"
+source "$HARNESS_DIR/flips.sh"
 source "$HARNESS_DIR/wine.sh"
 source "$HARNESS_DIR/game.sh"
 source "$HARNESS_DIR/window.sh"

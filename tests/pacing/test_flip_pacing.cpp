@@ -1,6 +1,7 @@
 // test_flip_pacing.cpp -- the flip pacer against simulated frames (work, present, a real vsync or
 // none, stalls): the mean flip interval, stalls without catch-up, and when it trusts the vsync.
 #include "platform/flip_pacing.h"
+#include "platform/refresh_rate.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ struct FrameModel {
   double PresentMs;     // the present's own cost
   double JitterMs = 0;  // the work varies by up to this, from a fixed seed
   double LateMs = 0;    // a waiting present returns up to this after the vblank
-  int StallFlip = -1;   // this frame's work takes StallMs more (a pause, a key wait)
+  int StallFlip = -1;   // this frame waits StallMs for an event (a pause, a key wait)
   double StallMs = 0;
   int ChangeAtFlip = INT_MAX;  // from this frame on the work takes WorkAfterMs,
   double WorkAfterMs = 0;      // and the present waits for the refresh only if VsyncAfter
@@ -62,7 +63,10 @@ Timeline Simulate(const FrameModel& Model, int Flips) {
   for (int Flip = 0; Flip < Flips; ++Flip) {
     const bool Changed = Flip >= Model.ChangeAtFlip;
     double Work = (Changed ? Model.WorkAfterMs : Model.WorkMs) + Spread(Model.JitterMs);
-    if (Flip == Model.StallFlip) Work += Model.StallMs;
+    if (Flip == Model.StallFlip) {
+      Work += Model.StallMs;
+      NoteWaitBeforeFlip(Pacer);
+    }
     Now += Ticks(Work) + Ticks(Model.PresentMs);
     if (Refresh > 0 && (!Changed || Model.VsyncAfter))
       Now = (Now + Refresh - 1) / Refresh * Refresh + Ticks(Spread(Model.LateMs));
@@ -212,6 +216,139 @@ INSTANTIATE_TEST_SUITE_P(Table, Pacing, testing::ValuesIn(Cases),
                          [](const testing::TestParamInfo<PacingCase>& Info) {
                            return std::string(Info.param.Name);
                          });
+
+// Displays whose rate SDL rounds (X11: 59.52 -> 60) or truncates (Windows: 59.94 -> 59): the
+// period comes from the exact rate the system reports, and over a whole match of 6001 flips
+// each flip lands in a refresh of its own, none skipped and none shown twice. The flips are
+// paced by deadlines (the software renderer, or a vsync that does not wait).
+struct ExactRateCase {
+  const char* Name;
+  RefreshReports Reports;
+  uint64_t PanelNumerator;  // the display's true rate, a fraction in hertz
+  uint64_t PanelDenominator;
+  bool VsyncRequested;
+  bool OnePerRefresh;  // false: the reports leave a rounded rate, and flips pile up
+};
+
+RefreshReports WholeRate(int Rate) {
+  RefreshReports Reports;
+  Reports.WholeRate = Rate;
+  return Reports;
+}
+
+RefreshReports WithMode(int Rate, uint64_t DotClock, uint64_t HTotal, uint64_t VTotal) {
+  RefreshReports Reports = WholeRate(Rate);
+  Reports.Randr.Present = true;
+  Reports.Randr.DotClock = DotClock;
+  Reports.Randr.HTotal = HTotal;
+  Reports.Randr.VTotal = VTotal;
+  return Reports;
+}
+
+RefreshReports WithCompositor(int Rate, uint64_t Period, uint64_t Numerator, uint64_t Denominator) {
+  RefreshReports Reports = WholeRate(Rate);
+  Reports.Compositor.Present = true;
+  Reports.Compositor.CounterFrequency = 10000000;
+  Reports.Compositor.RefreshPeriod = Period;
+  Reports.Compositor.RateNumerator = Numerator;
+  Reports.Compositor.RateDenominator = Denominator;
+  return Reports;
+}
+
+const ExactRateCase ExactRateCases[] = {
+    {"Panel5994ReportedAs59", WholeRate(59), 60000, 1001, false, true},
+    {"Panel5994ReportedAs59WithCompositor", WithCompositor(59, 166833, 60000, 1001), 10000000,
+     166833, false, true},
+    {"Panel5952ReportedAs60", WithMode(60, 91996000, 1680, 920), 91996000, 1680 * 920, false, true},
+    {"Panel5952ReportedAs60VsyncNotReal", WithMode(60, 91996000, 1680, 920), 91996000, 1680 * 920,
+     true, true},
+    {"Panel14386ReportedAs144", WithCompositor(144, 69512, 144, 1), 10000000, 69512, false, true},
+    // Only SDL's whole number (Wayland): the game still flips one refresh too many every 2 s.
+    {"Panel5952OnlyWholeRate", WholeRate(60), 91996000, 1680 * 920, false, false},
+};
+
+class ExactRate : public testing::TestWithParam<ExactRateCase> {};
+
+TEST_P(ExactRate, OneFlipPerRefreshOverAWholeMatch) {
+  const ExactRateCase& Case = GetParam();
+  constexpr uint64_t TicksPerSecond = 1000000000;  // nanoseconds
+  constexpr int MatchFlips = 6001;
+  FlipPacer Pacer;
+  StartFlipPacer(Pacer, RefreshPeriodOf(ChooseRefreshRate(Case.Reports), TicksPerSecond),
+                 Case.VsyncRequested);
+  std::mt19937 Random(5952);
+  auto Spread = [&Random](double Milliseconds) {
+    return Ticks(Milliseconds * (double(Random()) / double(std::mt19937::max())));
+  };
+  // The refresh a present ends in, counted from a vblank at tick 0.
+  auto RefreshOf = [&Case](uint64_t Tick) {
+    return uint64_t((unsigned __int128)Tick * Case.PanelNumerator /
+                    ((unsigned __int128)TicksPerSecond * Case.PanelDenominator));
+  };
+  uint64_t Now = Ticks(3.21);
+  uint64_t LastRefresh = 0;
+  int Skipped = 0, Doubled = 0;
+  // The first flips anchor the schedule and run the vsync trial: the match comes after them.
+  for (int Flip = 0; Flip < WarmUpFlips + MatchFlips; ++Flip) {
+    Now += Ticks(1.0) + Spread(0.3) + Ticks(0.5);  // work, then the present
+    const uint64_t Refresh = RefreshOf(Now);
+    if (Flip > WarmUpFlips && Refresh == LastRefresh) ++Doubled;
+    if (Flip > WarmUpFlips && Refresh > LastRefresh + 1) Skipped += int(Refresh - LastRefresh - 1);
+    LastRefresh = Refresh;
+    Now = std::max(Now, PlanFlip(Pacer, Now));
+  }
+  if (Case.OnePerRefresh) {
+    EXPECT_EQ(Doubled, 0) << "refreshes that got two flips";
+    EXPECT_EQ(Skipped, 0) << "refreshes that got no flip";
+  } else {
+    EXPECT_GT(Doubled, 40) << "a rounded rate should show its surplus flips";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ExactRate, testing::ValuesIn(ExactRateCases),
+                         [](const testing::TestParamInfo<ExactRateCase>& Info) {
+                           return std::string(Info.param.Name);
+                         });
+
+// A busy machine: now and then a frame gets the processor some periods late, without any wait
+// on purpose. The schedule holds, the flips after it catch up, and 6001 flips last 6000
+// periods. (A wait on purpose restarts it: the stall rows above.)
+TEST(PacingOnABusyMachine, CatchesUpShortDelays) {
+  for (double LatePeriods : {0.5, 1.5, 3.5, 40.0}) {
+    SCOPED_TRACE(LatePeriods);
+    FlipPacer Pacer;
+    const uint64_t Period = Ticks(Hz144);
+    StartFlipPacer(Pacer, Period, false);
+    uint64_t Now = Ticks(3.21);
+    uint64_t First = 0, Last = 0;
+    constexpr int Flips = 6001;
+    for (int Flip = 0; Flip < Flips; ++Flip) {
+      Now += Ticks(1.0) + (Flip % 400 == 200 ? uint64_t(LatePeriods * double(Period)) : 0);
+      if (Flip == 0) First = Now;
+      Last = Now;
+      Now = std::max(Now, PlanFlip(Pacer, Now));
+    }
+    EXPECT_NEAR(double(Last - First), double(Flips - 1) * double(Period), double(Period))
+        << "the flips lost or gained time";
+  }
+}
+
+// A stall longer than the catch-up limit (a window dragged on Windows holds the game's thread)
+// restarts the schedule: no burst of flips after it.
+TEST(PacingOnABusyMachine, RestartsAfterALongStall) {
+  FlipPacer Pacer;
+  const uint64_t Period = Ticks(Hz60);
+  StartFlipPacer(Pacer, Period, false);
+  uint64_t Now = Ticks(3.21), Previous = 0;
+  for (int Flip = 0; Flip < 300; ++Flip) {
+    Now += Ticks(1.0) + (Flip == 100 ? (LatePeriodsCaughtUp + 2) * Period : 0);
+    if (Flip > 101) {
+      ASSERT_GE(Now - Previous, Period * 99 / 100) << "short interval at flip " << Flip;
+    }
+    Previous = Now;
+    Now = std::max(Now, PlanFlip(Pacer, Now));
+  }
+}
 
 // The driver stops waiting for the refresh while the vsync is trusted (a window moved to a
 // display without vsync, a compositor change): the pacer goes back to deadlines within a few

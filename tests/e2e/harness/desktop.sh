@@ -110,5 +110,6 @@ stop_desktop() {
     wait "$XVFB_PID" 2>/dev/null
     XVFB_PID=""
   fi
+  stop_xorg
   stop_session_bus
 }
