@@ -17,10 +17,11 @@ WINDOWS_PACKAGES=(cmake g++-mingw-w64-x86-64-posix ninja-build dpkg-dev pkg-conf
 # The package set plus the test framework, the headless X server and window managers (openbox,
 # and fluxbox for the start together with a window manager), Wine for the Windows build, the tools
 # that drive and read the real window, SDL's test programs (the benchmark's peer), valgrind,
-# and the checkers of the package: its menu entry, its metainfo and the package itself.
+# the checkers of the package: its menu entry, its metainfo and the package itself, and for the
+# test that builds the packages twice a fake clock and the report of what differs.
 TEST_PACKAGES=("${PACKAGE_PACKAGES[@]}" libgtest-dev googletest xvfb openbox xdotool imagemagick
   wmctrl x11-utils x11-apps libsdl2-tests valgrind desktop-file-utils appstream lintian fluxbox
-  "${WINDOWS_PACKAGES[@]}" wine64)
+  "${WINDOWS_PACKAGES[@]}" wine64 faketime diffoscope-minimal)
 
 # Installs those of the named packages that are not installed yet; fails with a message when
 # it cannot.

@@ -55,6 +55,8 @@ FIRST_ENV=(TZ=AAA+09:30 LC_ALL=C)
 SECOND_ENV=(TZ=BBB-13:45 LC_ALL=C.UTF-8)
 SECOND_CLOCK=(faketime -f +94655851)
 export FAKETIME_DONT_FAKE_MONOTONIC=1 NO_FAKE_STAT=1
+ahead=$(($("${SECOND_CLOCK[@]}" date +%s) - $(date +%s)))
+((ahead > 94655000)) || fail "faketime did not move the clock ahead (by $ahead s)"
 
 SHA="$(git -C "$REPO" rev-parse HEAD)" || fail "$REPO is no git work tree"
 if [[ -n "$(git -C "$REPO" status --porcelain --untracked-files=no)" ]]; then
@@ -104,8 +106,8 @@ same_bytes() {
   echo "  the first differences (offset from 1, octal byte values):"
   cmp -l "$first" "$second" 2>/dev/null | head -n 16 | sed 's/^/    /'
   if command -v diffoscope >/dev/null; then
-    echo "  diffoscope (the first 150 lines):"
-    timeout 600 diffoscope --text - --no-progress "$first" "$second" 2>&1 | head -n 150 | sed 's/^/    /'
+    echo "  diffoscope (the first 300 lines):"
+    timeout 600 diffoscope --text - --no-progress "$first" "$second" 2>&1 | head -n 300 | sed 's/^/    /'
   fi
 }
 
@@ -127,7 +129,8 @@ checksums_match() {
 
 finish() {
   if ((${#DIFFERENT[@]})); then
-    fail "not reproducible: ${DIFFERENT[*]}"
+    local IFS=';'
+    fail "not reproducible:${DIFFERENT[*]/#/ }"
   fi
 }
 
