@@ -18,10 +18,8 @@ function(SourceDate Variable SourceDir)
     # the outer repository's date.
     execute_process(COMMAND git -C "${SourceDir}" rev-parse --show-toplevel
       OUTPUT_VARIABLE Top OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE Status ERROR_QUIET)
-    file(REAL_PATH "${SourceDir}" RealSourceDir)
-    if(Status EQUAL 0 AND NOT Top STREQUAL "")
-      file(REAL_PATH "${Top}" Top)
-    endif()
+    get_filename_component(RealSourceDir "${SourceDir}" REALPATH)
+    get_filename_component(Top "${Top}" REALPATH)
     if(Status EQUAL 0 AND Top STREQUAL RealSourceDir)
       execute_process(COMMAND git -C "${SourceDir}" log -1 --format=%ct
         OUTPUT_VARIABLE Date OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE Status ERROR_QUIET)
