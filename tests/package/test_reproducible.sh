@@ -9,7 +9,8 @@
 #
 # Both builds are of REPO's HEAD, cloned. For Windows, ZIP and SETUP (what tools/package-windows
 # made in REPO itself, e.g. in ./tools/test) stand for the first build when REPO's work tree has no
-# uncommitted change to a tracked file; else a clone is built for it too, and the output says so.
+# uncommitted change to a tracked file and they were built at HEAD; else a clone is built for it
+# too, and the output says so.
 # On a difference the test names the file and shows where it differs: the first differing bytes
 # and, when diffoscope is installed, its report.
 set -uo pipefail
@@ -152,6 +153,12 @@ fi
 
 # Windows: the second build's libraries are built into a cache of its own (a few minutes), with
 # the real clock: apt refuses archive indexes whose dates lie far from it.
+# A build made before the last commit carries the date of an older one: not HEAD's build.
+if [[ -n "$FIRST_ZIP" && "$DIRTY" == 0 && -z "${SOURCE_DATE_EPOCH:-}" ]] &&
+   [[ "$(cat "$(dirname "$FIRST_ZIP")/source-date.txt" 2>/dev/null)" != "$(git -C "$REPO" log -1 --format=%ct)" ]]; then
+  log "NOTE: $FIRST_ZIP was not built from HEAD (its date is another commit's); building HEAD for it"
+  FIRST_ZIP=""
+fi
 if [[ -z "$FIRST_ZIP" || "$DIRTY" == 1 ]]; then
   first="$(clone first)"
   run_logged "$WORK_DIR/first.log" env "${FIRST_ENV[@]}" "$first/tools/package-windows" "$first/build-windows"
