@@ -16,6 +16,9 @@ if(NOT "${BLASTBOARD_WINDOWS_DEPS}" STREQUAL "${BLASTBOARD_WINDOWS_DEPS_FOUND}")
   set(BLASTBOARD_WINDOWS_DEPS_FOUND "${BLASTBOARD_WINDOWS_DEPS}" CACHE INTERNAL "")
 endif()
 
+# The cache folder of the libraries (their headers) does not reach the exe either.
+add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${BLASTBOARD_WINDOWS_DEPS}=/windows-deps>)
+
 # SDL2's own package: SDL2::SDL2-static with the Windows libraries that SDL needs.
 find_package(SDL2 2.26.5 EXACT REQUIRED CONFIG)
 

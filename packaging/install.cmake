@@ -120,4 +120,8 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # time, so it is named here: the game asks fontconfig for DejaVu Sans Mono first.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
+# Dates in the package: the source date, taken when cpack runs (a new commit needs no new
+# configure), never the clock.
+set(CPACK_BLASTBOARD_SOURCE_DIR ${CMAKE_SOURCE_DIR})
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/packaging/package_date.cmake)
 include(CPack)

@@ -18,13 +18,15 @@ WINDOWS_PACKAGES=(cmake g++-mingw-w64-x86-64-posix ninja-build dpkg-dev pkg-conf
 # and fluxbox for the start together with a window manager), Xorg with its dummy driver (a
 # display at a chosen refresh rate) and the X DAMAGE library (the flip counter), Wine for the
 # Windows build, the tools that drive and read the real window, SDL's test programs (the
-# benchmark's peer), valgrind, and the checkers of the package: its menu entry, its metainfo and
-# the package itself. Each test desktop runs its own D-Bus session bus (dbus), with dbus-x11
-# there as on players' desktops, and a stand-in screen saver on it (python3-dbus, python3-gi).
+# benchmark's peer), valgrind, the checkers of the package: its menu entry, its metainfo and
+# the package itself, and for the test that builds the packages twice a fake clock and the
+# report of what differs. Each test desktop runs its own D-Bus session bus (dbus), with
+# dbus-x11 there as on players' desktops, and a stand-in screen saver on it (python3-dbus,
+# python3-gi).
 TEST_PACKAGES=("${PACKAGE_PACKAGES[@]}" libgtest-dev googletest xvfb openbox xdotool imagemagick
   wmctrl x11-utils x11-apps libsdl2-tests valgrind desktop-file-utils appstream lintian fluxbox
   xserver-xorg-core xserver-xorg-video-dummy libxdamage-dev
-  "${WINDOWS_PACKAGES[@]}" wine64 dbus dbus-x11 python3-dbus python3-gi)
+  "${WINDOWS_PACKAGES[@]}" wine64 dbus dbus-x11 python3-dbus python3-gi faketime diffoscope-minimal)
 
 # Installs those of the named packages that are not installed yet; fails with a message when
 # it cannot.

@@ -43,6 +43,10 @@ set(CPACK_INSTALLED_DIRECTORIES ${BLASTBOARD_SETUP_TREE} .)
 # CPack takes NSIS.template.in from here instead of its own, which would also write a vendor
 # key, a PATH page, a desktop-icon option and an Uninstall shortcut.
 set(CPACK_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR})
+# The same files make the same setup: every file it installs carries the source date.
+set(CPACK_BLASTBOARD_SOURCE_DIR ${CMAKE_SOURCE_DIR})
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/packaging/package_date.cmake)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/set_file_times.cmake)
 set(CPACK_OUTPUT_CONFIG_FILE ${CMAKE_BINARY_DIR}/CPackSetupConfig.cmake)
 set(CPACK_SOURCE_OUTPUT_CONFIG_FILE ${CMAKE_BINARY_DIR}/CPackSetupSourceConfig.cmake)
 include(CPack)
@@ -53,7 +57,7 @@ add_custom_command(OUTPUT ${BLASTBOARD_SETUP}
   COMMAND ${CMAKE_COMMAND} -E chdir ${BLASTBOARD_SETUP_FILES} ${CMAKE_COMMAND} -E tar xf ${BLASTBOARD_ZIP}
   COMMAND ${CMAKE_CPACK_COMMAND} -G NSIS --config ${CPACK_OUTPUT_CONFIG_FILE} -B ${CMAKE_BINARY_DIR}
   DEPENDS ${BLASTBOARD_ZIP} ${CPACK_OUTPUT_CONFIG_FILE} ${CMAKE_CURRENT_LIST_DIR}/NSIS.template.in
-    ${CPACK_NSIS_MUI_ICON}
+    ${CPACK_NSIS_MUI_ICON} ${CPACK_PROJECT_CONFIG_FILE} ${CPACK_PRE_BUILD_SCRIPTS}
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
   COMMENT "Writing ${BLASTBOARD_SETUP}"
   VERBATIM)

@@ -1,7 +1,8 @@
 # make_zip.cmake -- writes the zip for Windows players: one folder blastboard-<version>\ with
 # blastboard.exe, media\ (the six images), the font, LICENSE.txt and THIRD-PARTY.txt, the text
-# files with Windows line ends. Files go in in a fixed order with one time stamp: the time of
-# SOURCE_DATE_EPOCH when set, else that of the last commit; the same files give the same zip.
+# files with Windows line ends. Files go in in a fixed order with one time stamp, the source date
+# (cmake/source_date.cmake: SOURCE_DATE_EPOCH when set, else the last commit's time); the same
+# files give the same zip.
 #
 #   cmake -DEXE=... -DSTRIP=... -DSOURCE_DIR=... -DDEPS=... -DVERSION=... -DFONT=...
 #     -DFONT_COPYRIGHT=... -DMINGW_COPYRIGHT=... -DSTAGE=... -DOUT=... -P make_zip.cmake
@@ -87,18 +88,11 @@ ReadWithCrLf(ThirdParty "${STAGE}/THIRD-PARTY.lf")
 file(WRITE "${Top}/THIRD-PARTY.txt" "${ThirdParty}")
 file(REMOVE "${STAGE}/THIRD-PARTY.lf")
 
-# One time stamp for every file (zip stores no time zone): UTC.
-set(ENV{TZ} UTC)
-if(DEFINED ENV{SOURCE_DATE_EPOCH})
-  string(TIMESTAMP Stamp "%Y-%m-%d %H:%M:%S" UTC)
-else()
-  execute_process(COMMAND git -C "${SOURCE_DIR}" log -1 --format=%cd
-      "--date=format-local:%Y-%m-%d %H:%M:%S"
-    OUTPUT_VARIABLE Stamp OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE Status ERROR_QUIET)
-  if(NOT Status EQUAL 0 OR Stamp STREQUAL "")
-    string(TIMESTAMP Stamp "%Y-%m-%d %H:%M:%S" UTC)
-  endif()
-endif()
+# One time stamp for every file, the source date in UTC (zip stores no time zone).
+include("${SOURCE_DIR}/cmake/source_date.cmake")
+SourceDate(Date "${SOURCE_DIR}")
+set(ENV{SOURCE_DATE_EPOCH} "${Date}")  # string(TIMESTAMP) then gives that time, not the clock's
+string(TIMESTAMP Stamp "%Y-%m-%d %H:%M:%S" UTC)
 
 file(GLOB_RECURSE Files RELATIVE "${STAGE}" "${Top}/*")
 list(SORT Files)

@@ -34,6 +34,16 @@ set(BLASTBOARD_ZIP_INPUTS
 foreach(Image siro aka ao kasoru sp sp2)
   list(APPEND BLASTBOARD_ZIP_INPUTS ${CMAKE_SOURCE_DIR}/media/${Image}.png)
 endforeach()
+# The zip's time stamp is the source date: a file that changes only with it, checked at every
+# build, makes the zip again after a commit that touched none of the files above.
+set(BLASTBOARD_SOURCE_DATE_FILE ${CMAKE_BINARY_DIR}/source-date.txt)
+add_custom_target(source_date
+  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DOUT=${BLASTBOARD_SOURCE_DATE_FILE}
+    -P ${CMAKE_SOURCE_DIR}/cmake/source_date.cmake
+  BYPRODUCTS ${BLASTBOARD_SOURCE_DATE_FILE}
+  VERBATIM)
+list(APPEND BLASTBOARD_ZIP_INPUTS ${CMAKE_SOURCE_DIR}/cmake/source_date.cmake
+  ${BLASTBOARD_SOURCE_DATE_FILE})
 add_custom_command(OUTPUT ${BLASTBOARD_ZIP}
   COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:blastboard> -DSTRIP=${CMAKE_STRIP}
     -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
@@ -42,7 +52,7 @@ add_custom_command(OUTPUT ${BLASTBOARD_ZIP}
     -DMINGW_COPYRIGHT=${BLASTBOARD_ZIP_MINGW_COPYRIGHT}
     -DSTAGE=${CMAKE_BINARY_DIR}/windows-zip -DOUT=${BLASTBOARD_ZIP}
     -P ${CMAKE_CURRENT_LIST_DIR}/make_zip.cmake
-  DEPENDS blastboard ${BLASTBOARD_ZIP_INPUTS}
+  DEPENDS blastboard source_date ${BLASTBOARD_ZIP_INPUTS}
   COMMENT "Writing ${BLASTBOARD_ZIP}"
   VERBATIM)
 add_custom_target(windows_zip ALL DEPENDS ${BLASTBOARD_ZIP})

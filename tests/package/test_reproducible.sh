@@ -1,0 +1,183 @@
+#!/usr/bin/env bash
+# test_reproducible.sh -- the downloads are reproducible: one commit built twice, from clones at
+# different paths, into build folders of different names, at different times (faketime), in
+# different time zones and locales, gives the same bytes; the Windows libraries of the two builds
+# come from two caches of their own.
+#
+#   bash test_reproducible.sh deb REPO                 the Debian package (tools/package), twice
+#   bash test_reproducible.sh windows REPO [ZIP SETUP] the zip and the setup (tools/package-windows)
+#
+# Both builds are of REPO's HEAD, cloned. For Windows, ZIP and SETUP (what tools/package-windows
+# made in REPO itself, e.g. in ./tools/test) stand for the first build when REPO's work tree has no
+# uncommitted change to a tracked file and they were built at HEAD; else a clone is built for it
+# too, and the output says so.
+# On a difference the test names the file and shows where it differs: the first differing bytes
+# and, when diffoscope is installed, its report.
+set -uo pipefail
+
+usage() {
+  echo "usage: bash $0 deb REPO | bash $0 windows REPO [ZIP SETUP]" >&2
+  exit 2
+}
+(($# >= 2)) || usage
+KIND="$1"
+REPO="$(realpath "$2")"
+FIRST_ZIP="" FIRST_SETUP=""
+case "$KIND:$#" in
+  deb:2 | windows:2) ;;
+  windows:4) FIRST_ZIP="$(realpath "$3")"; FIRST_SETUP="$(realpath "$4")" ;;
+  *) usage ;;
+esac
+TEST_NAME="reproducible-$KIND"
+
+log() { echo "[$TEST_NAME] $*"; }
+fail() {
+  echo "FAIL [$TEST_NAME]: $*" >&2
+  exit 1
+}
+
+WORK_DIR="$(mktemp -d "${TMPDIR:-/tmp}/blastboard-reproducible.XXXXXX")"
+cleanup() {
+  local status=$?
+  trap - EXIT
+  rm -rf "$WORK_DIR"
+  ((status == 0)) && log "PASS"
+  exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+command -v faketime >/dev/null || fail "faketime is missing (Debian package faketime)"
+
+# The two builds' surroundings. The second runs with a clock about three years ahead (and hours
+# and minutes off), monotonic clocks and file times left real so that the build tools still
+# work; the time zones are +13:45 and -09:30, so the local date differs too.
+FIRST_ENV=(TZ=AAA+09:30 LC_ALL=C)
+SECOND_ENV=(TZ=BBB-13:45 LC_ALL=C.UTF-8)
+SECOND_CLOCK=(faketime -f +94655851)
+export FAKETIME_DONT_FAKE_MONOTONIC=1 NO_FAKE_STAT=1
+ahead=$(($("${SECOND_CLOCK[@]}" date +%s) - $(date +%s)))
+((ahead > 94655000)) || fail "faketime did not move the clock ahead (by $ahead s)"
+
+SHA="$(git -C "$REPO" rev-parse HEAD)" || fail "$REPO is no git work tree"
+if [[ -n "$(git -C "$REPO" status --porcelain --untracked-files=no)" ]]; then
+  DIRTY=1
+  log "NOTE: $REPO has uncommitted changes; this test compares two builds of its HEAD, $SHA, without them"
+else
+  DIRTY=0
+  log "comparing two builds of $SHA"
+fi
+
+# clone NAME: a clone of REPO at HEAD in WORK_DIR/NAME; prints its path.
+clone() {
+  local dir="$WORK_DIR/$1"
+  git clone -q --no-checkout "$REPO" "$dir" >&2 && git -C "$dir" checkout -q --detach "$SHA" >&2 ||
+    fail "could not clone $REPO at $SHA into $dir"
+  echo "$dir"
+}
+
+# run_logged LOG COMMAND...: runs COMMAND with its output in LOG; on failure shows the end of LOG.
+run_logged() {
+  local out="$1" started=$SECONDS
+  shift
+  if ! "$@" >"$out" 2>&1; then
+    tail -n 40 "$out" >&2
+    fail "failed ($((SECONDS - started)) s): $*"
+  fi
+  log "$((SECONDS - started)) s: $*"
+}
+
+DIFFERENT=()
+# same_bytes NAME FIRST SECOND: the two files hold the same bytes; else records NAME and shows
+# where they differ.
+same_bytes() {
+  local name="$1" first="$2" second="$3" count
+  [[ -f "$first" ]] || fail "$name: $first is missing"
+  [[ -f "$second" ]] || fail "$name: $second is missing"
+  if cmp -s "$first" "$second"; then
+    log "$name: identical, $(stat -c %s "$first") bytes, SHA-256 $(sha256sum <"$first" | cut -d' ' -f1)"
+    return 0
+  fi
+  DIFFERENT+=("$name")
+  count="$(cmp -l "$first" "$second" 2>/dev/null | wc -l)"
+  echo "DIFFERENT: $name"
+  echo "  first build:  $first ($(stat -c %s "$first") bytes)"
+  echo "  second build: $second ($(stat -c %s "$second") bytes)"
+  echo "  $(cmp "$first" "$second" 2>&1 | head -n 1); $count bytes differ in the common length"
+  echo "  the first differences (offset from 1, octal byte values):"
+  cmp -l "$first" "$second" 2>/dev/null | head -n 16 | sed 's/^/    /'
+  if command -v diffoscope >/dev/null; then
+    echo "  diffoscope (the first 300 lines):"
+    timeout 600 diffoscope --text - --no-progress "$first" "$second" 2>&1 | head -n 300 | sed 's/^/    /'
+  fi
+}
+
+# checksums_match FOLDER NAME...: FOLDER/SHA256SUMS names exactly NAME... and sha256sum -c
+# accepts it.
+checksums_match() {
+  local folder="$1" listed
+  shift
+  [[ -f "$folder/SHA256SUMS" ]] || { DIFFERENT+=("no SHA256SUMS in $folder"); echo "MISSING: $folder/SHA256SUMS"; return; }
+  listed="$(awk '{ print $2 }' "$folder/SHA256SUMS" | sort)"
+  if [[ "$listed" != "$(printf '%s\n' "$@" | sort)" ]]; then
+    DIFFERENT+=("SHA256SUMS lists")
+    echo "WRONG: $folder/SHA256SUMS lists '${listed//$'\n'/ }', expected '$*'"
+  elif ! (cd "$folder" && sha256sum --strict -c SHA256SUMS >/dev/null); then
+    DIFFERENT+=("SHA256SUMS check")
+    echo "WRONG: sha256sum -c $folder/SHA256SUMS fails"
+  fi
+}
+
+finish() {
+  if ((${#DIFFERENT[@]})); then
+    local IFS=';'
+    fail "not reproducible:${DIFFERENT[*]/#/ }"
+  fi
+}
+
+if [[ "$KIND" == deb ]]; then
+  first="$(clone first)"
+  second="$(clone second-at/a/deeper/path)"
+  run_logged "$WORK_DIR/first.log" env "${FIRST_ENV[@]}" "$first/tools/package" "$first/build-package"
+  run_logged "$WORK_DIR/second.log" env "${SECOND_ENV[@]}" "${SECOND_CLOCK[@]}" \
+    "$second/tools/package" "$second/other-build"
+  first_deb="$(tail -n 1 "$WORK_DIR/first.log")"
+  second_deb="$(tail -n 1 "$WORK_DIR/second.log")"
+  [[ "${first_deb##*/}" == "${second_deb##*/}" ]] || fail "the packages are named ${first_deb##*/} and ${second_deb##*/}"
+  same_bytes "${first_deb##*/}" "$first_deb" "$second_deb"
+  checksums_match "$first/build-package" "${first_deb##*/}"
+  checksums_match "$second/other-build" "${second_deb##*/}"
+  finish
+  exit 0
+fi
+
+# Windows: the second build's libraries are built into a cache of its own (a few minutes), with
+# the real clock: apt refuses archive indexes whose dates lie far from it.
+# A build made before the last commit carries the date of an older one: not HEAD's build.
+if [[ -n "$FIRST_ZIP" && "$DIRTY" == 0 && -z "${SOURCE_DATE_EPOCH:-}" ]] &&
+   [[ "$(cat "$(dirname "$FIRST_ZIP")/source-date.txt" 2>/dev/null)" != "$(git -C "$REPO" log -1 --format=%ct)" ]]; then
+  log "NOTE: $FIRST_ZIP was not built from HEAD (its date is another commit's); building HEAD for it"
+  FIRST_ZIP=""
+fi
+if [[ -z "$FIRST_ZIP" || "$DIRTY" == 1 ]]; then
+  first="$(clone first)"
+  run_logged "$WORK_DIR/first.log" env "${FIRST_ENV[@]}" "$first/tools/package-windows" "$first/build-windows"
+  FIRST_ZIP="$(tail -n 2 "$WORK_DIR/first.log" | head -n 1)"
+  FIRST_SETUP="$(tail -n 1 "$WORK_DIR/first.log")"
+  checksums_match "$first/build-windows" "${FIRST_ZIP##*/}" "${FIRST_SETUP##*/}"
+else
+  log "first build: $FIRST_ZIP and $FIRST_SETUP"
+fi
+second="$(clone second-at/a/deeper/path)"
+run_logged "$WORK_DIR/second-deps.log" env "${SECOND_ENV[@]}" BLASTBOARD_CACHE="$WORK_DIR/cache" \
+  "$second/tools/windows-deps"
+run_logged "$WORK_DIR/second.log" env "${SECOND_ENV[@]}" BLASTBOARD_CACHE="$WORK_DIR/cache" \
+  "${SECOND_CLOCK[@]}" "$second/tools/package-windows" "$second/out"
+second_zip="$(tail -n 2 "$WORK_DIR/second.log" | head -n 1)"
+second_setup="$(tail -n 1 "$WORK_DIR/second.log")"
+[[ "$(tail -n 1 "$WORK_DIR/second-deps.log")" == "$WORK_DIR/cache/"* ]] ||
+  fail "the second build's libraries are not in its own cache: $(tail -n 1 "$WORK_DIR/second-deps.log")"
+same_bytes "${FIRST_ZIP##*/}" "$FIRST_ZIP" "$second_zip"
+same_bytes "${FIRST_SETUP##*/}" "$FIRST_SETUP" "$second_setup"
+checksums_match "$second/out" "${second_zip##*/}" "${second_setup##*/}"
+finish
