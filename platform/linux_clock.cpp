@@ -37,3 +37,8 @@ void SleepUntilTick(uint64_t Target) {
   while (PacingClockNow() < Target) {
   }
 }
+
+// The pacer's deadlines hold the flips to the display's rate.
+bool WaitForDisplayRefresh() {
+  return false;
+}

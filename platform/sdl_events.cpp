@@ -36,6 +36,7 @@ void ResetWindowState() {
   AssumeActive = false;
   Focused = PlatformWindow != nullptr &&
             (SDL_GetWindowFlags(PlatformWindow) & SDL_WINDOW_INPUT_FOCUS) != 0;
+  if (PlatformWindow != nullptr) ReadSystemWindowState(Focused, Minimised);
   // SDL_WaitEventTimeout (the wait where the window is not X11's) would otherwise poll once a
   // millisecond while a joypad is open, and wake every 3 s without one, to update the joypads;
   // PumpWindowEvents updates them instead.
@@ -63,6 +64,8 @@ void PumpWindowEvents() {
   while (SDL_PollEvent(&Event)) {
     if (Event.type == SDL_QUIT) {
       CloseWindow();
+    } else if (Event.type == SDL_JOYDEVICEADDED) {
+      NoteJoypadAttached(Event.jdevice.which);
     } else if (Event.type == SDL_WINDOWEVENT && Event.window.windowID == Id) {
       switch (Event.window.event) {
         case SDL_WINDOWEVENT_FOCUS_GAINED:
@@ -94,6 +97,7 @@ void PumpWindowEvents() {
     }
   }
   if (Closed) return;
+  ReadSystemWindowState(Focused, Minimised);
   if (Exposed) ShowLastPicture();
   PlaceWindowOnceFramed();
 }

@@ -147,6 +147,7 @@ void FlipScreen() {
   const uint64_t After = PacingClockNow();
   SDL_SetRenderTarget(PlatformRenderer, Back);
   if (!PacingOn) return;
+  if (WaitForDisplayRefresh()) return;
   const uint64_t Until = PlanFlip(Pacer, After);
   if (Until > After) SleepUntilTick(Until);
 }

@@ -139,6 +139,7 @@ static bool PngIsWhole(const unsigned char* Bytes, std::size_t Size, PngFacts* F
 
 // Reads a regular file whole into FileBytes; the size read, or -1.
 static long ReadWholeFile(const char* Path) {
+  FetchFile(Path);
   const int Fd = open(Path, ReadFlags);
   if (Fd < 0) return -1;
   struct stat Info;

@@ -290,6 +290,20 @@ void StartInput() {
   }
 }
 
+void NoteJoypadAttached(int Device) {
+  if (!JoypadsAppearWhenUsed() || JoypadCount == MaxJoypads) return;
+  // SDL also reports the pads present at the start once: those are registered already.
+  const SDL_JoystickID Id = SDL_JoystickGetDeviceInstanceID(Device);
+  for (int Index = 0; Index < JoypadCount; ++Index)
+    if (SDL_JoystickInstanceID(Joypads[Index].Stick) == Id) return;
+  if (SDL_IsGameController(Device)) {
+    SDL_GameController* Controller = SDL_GameControllerOpen(Device);
+    if (Controller != nullptr) RegisterJoypad(Controller, SDL_GameControllerGetJoystick(Controller));
+  } else {
+    RegisterJoypad(nullptr, SDL_JoystickOpen(Device));
+  }
+}
+
 void EndInput() {
   for (int Index = 0; Index < JoypadCount; ++Index) {
     if (Joypads[Index].Controller != nullptr)

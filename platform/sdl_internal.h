@@ -19,7 +19,7 @@ extern SDL_Renderer* PlatformRenderer;  // likewise
 // does nothing. Called on every pass over the events.
 void PlaceWindowOnceFramed();
 
-// ---- sdl_x11.cpp (Linux), windows_window.cpp (Windows): the system's side of the window -----
+// ---- sdl_x11.cpp (Linux), windows_window.cpp (Windows), web_window.cpp: the system's window ---
 
 // First of the start, before the lock and SDL_Init. X11: installs the process's handler of X
 // protocol errors for the whole run, which lets every error pass (one line on standard error
@@ -40,6 +40,18 @@ MapResult MapX11Window(SDL_Window* Window, int LimitMilliseconds);
 // them a quit at its next pass over the events), or Limit ms pass. False, at once, where the
 // window is not an X11 one: the caller then waits in SDL_WaitEventTimeout.
 bool SleepOnDisplayConnection(int Limit);
+
+// Corrects the focus and minimised state that SDL's events gave, where the system knows better.
+// Browser: the page's own focus and visibility (SDL's driver takes its one canvas for focused
+// from the start, and a page may well open without the focus). Elsewhere SDL's events are
+// right: nothing changes.
+void ReadSystemWindowState(bool& Focused, bool& Minimised);
+
+// True where the system shows the game a joypad only once it is used (the browser reveals a pad
+// to a page at its first button press, never before the page loads): such pads take the next
+// free numbers when they appear. False on the desktop, where the pads present at the start are
+// all there are.
+bool JoypadsAppearWhenUsed();
 
 // ---- sdl_events.cpp: events, focus, the close -----------------------------------------------
 
@@ -90,7 +102,7 @@ void NoteWaitBeforeNextFlip();
 // (Wayland): SDL's whole number, already in Reports, is all there is.
 void ReadExactRefreshRate(RefreshReports& Reports);
 
-// ---- linux_clock.cpp, windows_clock.cpp: the pacing clock and the sleep to a deadline -------
+// ---- linux_clock.cpp, windows_clock.cpp, web_clock.cpp: the pacing clock, the sleep ----------
 
 uint64_t PacingClockFrequency();  // ticks a second
 uint64_t PacingClockNow();
@@ -103,6 +115,11 @@ void EndPacingSleep();
 // of at most a quarter of a millisecond.
 void SleepUntilTick(uint64_t Target);
 
+// Where the system itself tells each refresh (the browser's animation frames), waits for the
+// next one and returns true: the flip then needs no schedule of its own. False at once where it
+// does not (the desktop), and the pacer's deadlines hold the flips to the display's rate.
+bool WaitForDisplayRefresh();
+
 // ---- sdl_input.cpp: keyboard snapshot and joypads -------------------------------------------
 
 // Registers the joypads present now, numbered by OrderJoypads (joypad_order.h): XInput
@@ -114,6 +131,10 @@ void EndInput();
 // the waiting events and brings the keyboard and joypad snapshots up to date.
 void RefreshInput();
 
+// A joypad SDL has just reported attached (SDL_JOYDEVICEADDED): registered with the next free
+// number where JoypadsAppearWhenUsed(), else left alone.
+void NoteJoypadAttached(int Device);
+
 // The PC keyboard scan code of an SDL scan code, 0 when the key has none.
 int PcScanCodeOf(SDL_Scancode Code);
 
@@ -121,6 +142,13 @@ int PcScanCodeOf(SDL_Scancode Code);
 // code) instead of SDL's keyboard, which nothing can press under the dummy driver; null goes
 // back to SDL's. The game never calls it.
 void OverrideKeyboardStateForTests(const Uint8* State, int NumKeys);
+
+// ---- web_files.cpp (browser), desktop_files.cpp: files the game reads -------------------------
+
+// Brings the file Path (relative to the working folder) to where open() reads it. Browser: fetched
+// from the web server, relative to the page, into the in-memory file system (a file the server
+// does not have is then missing here too). Desktop: the files are there already.
+void FetchFile(const char* Path);
 
 // ---- sdl_images.cpp: image table and atlas --------------------------------------------------
 
@@ -141,12 +169,12 @@ typedef struct _TTF_Font TTF_Font;
 // is bold already; null when it does not open or is not fixed-pitch for printable ASCII.
 TTF_Font* OpenFixedFace(const char* Path, long FaceIndex, bool FaceIsBold);
 
-// ---- linux_font.cpp, windows_font.cpp: where the system keeps the text face ------------------
+// ---- linux_font.cpp, windows_font.cpp, web_font.cpp: where the system keeps the text face -----
 
 // The first usable face of the system's list, opened by OpenFixedFace; null when none is.
 TTF_Font* FindTextFace();
 
-// ---- linux_lock.cpp, windows_lock.cpp: one copy per user ------------------------------------
+// ---- linux_lock.cpp, windows_lock.cpp, web_lock.cpp: one copy per user (per browser) --------
 
 // Takes the per-user lock; false (and Why filled) when another copy holds it or no safe lock
 // can be made.

@@ -120,3 +120,11 @@ bool SleepOnDisplayConnection(int Limit) {
   pthread_sigmask(SIG_SETMASK, &Before, nullptr);
   return true;
 }
+
+// SDL's focus and minimise events tell the window's state as the window manager sees it.
+void ReadSystemWindowState(bool&, bool&) {}
+
+// The joypads present at the start are all the game uses.
+bool JoypadsAppearWhenUsed() {
+  return false;
+}

@@ -36,3 +36,11 @@ MapResult MapX11Window(SDL_Window*, int) {
 bool SleepOnDisplayConnection(int) {
   return false;
 }
+
+// SDL's focus and minimise events tell the window's state as Windows sees it.
+void ReadSystemWindowState(bool&, bool&) {}
+
+// The joypads present at the start are all the game uses.
+bool JoypadsAppearWhenUsed() {
+  return false;
+}

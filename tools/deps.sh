@@ -14,10 +14,14 @@ PACKAGE_PACKAGES=("${BUILD_PACKAGES[@]}" dpkg-dev file)
 WINDOWS_PACKAGES=(cmake g++-mingw-w64-x86-64-posix ninja-build dpkg-dev pkg-config
   fonts-dejavu-core python3 nsis googletest)
 
+# The browser build: Debian's emscripten (emcc, emcmake), with Ninja, CMake and dpkg-source for
+# the libraries built from Debian's source packages, and the face the page loads.
+WEB_PACKAGES=(emscripten ninja-build cmake dpkg-dev python3 fonts-dejavu-core)
+
 # The package set plus the test framework, the headless X server and window managers (openbox,
 # and fluxbox for the start together with a window manager), Xorg with its dummy driver (a
 # display at a chosen refresh rate) and the X DAMAGE library (the flip counter), Wine for the
-# Windows build, the tools that drive and read the real window, SDL's test programs (the
+# Windows build, emscripten for the browser build, the tools that drive and read the real window, SDL's test programs (the
 # benchmark's peer), valgrind, the checkers of the package: its menu entry, its metainfo and
 # the package itself, and for the test that builds the packages twice a fake clock and the
 # report of what differs. Each test desktop runs its own D-Bus session bus (dbus), with
@@ -26,7 +30,12 @@ WINDOWS_PACKAGES=(cmake g++-mingw-w64-x86-64-posix ninja-build dpkg-dev pkg-conf
 TEST_PACKAGES=("${PACKAGE_PACKAGES[@]}" libgtest-dev googletest xvfb openbox xdotool imagemagick
   wmctrl x11-utils x11-apps libsdl2-tests valgrind desktop-file-utils appstream lintian fluxbox
   xserver-xorg-core xserver-xorg-video-dummy libxdamage-dev
-  "${WINDOWS_PACKAGES[@]}" wine64 dbus dbus-x11 python3-dbus python3-gi faketime diffoscope-minimal)
+  "${WINDOWS_PACKAGES[@]}" "${WEB_PACKAGES[@]}" wine64 dbus dbus-x11 python3-dbus python3-gi faketime diffoscope-minimal)
+
+# The browser tests: headless Chromium driven through the DevTools protocol by Debian's own
+# Python with its websocket client; screenshots decoded by imagemagick.
+WEB_TEST_PACKAGES=(chromium python3 python3-websocket imagemagick)
+TEST_PACKAGES+=("${WEB_TEST_PACKAGES[@]}")
 
 # Installs those of the named packages that are not installed yet; fails with a message when
 # it cannot.

@@ -6,9 +6,11 @@
 #
 #   bash test_reproducible.sh deb REPO                 the Debian package (tools/package), twice
 #   bash test_reproducible.sh windows REPO [ZIP SETUP] the zip and the setup (tools/package-windows)
+#   bash test_reproducible.sh web REPO [ZIP]           the web zip (tools/package-web)
 #
-# Both builds are of REPO's HEAD, cloned. For Windows, ZIP and SETUP (what tools/package-windows
-# made in REPO itself, e.g. in ./tools/test) stand for the first build when REPO's work tree has no
+# Both builds are of REPO's HEAD, cloned. For Windows and the web, ZIP and SETUP (what
+# tools/package-windows or tools/package-web made in REPO itself, e.g. in ./tools/test) stand for
+# the first build when REPO's work tree has no
 # uncommitted change to a tracked file and they were built at HEAD; else a clone is built for it
 # too, and the output says so.
 # On a difference the test names the file and shows where it differs: the first differing bytes
@@ -16,7 +18,7 @@
 set -uo pipefail
 
 usage() {
-  echo "usage: bash $0 deb REPO | bash $0 windows REPO [ZIP SETUP]" >&2
+  echo "usage: bash $0 deb REPO | bash $0 windows REPO [ZIP SETUP] | bash $0 web REPO [ZIP]" >&2
   exit 2
 }
 (($# >= 2)) || usage
@@ -24,7 +26,8 @@ KIND="$1"
 REPO="$(realpath "$2")"
 FIRST_ZIP="" FIRST_SETUP=""
 case "$KIND:$#" in
-  deb:2 | windows:2) ;;
+  deb:2 | windows:2 | web:2) ;;
+  web:3) FIRST_ZIP="$(realpath "$3")" ;;
   windows:4) FIRST_ZIP="$(realpath "$3")"; FIRST_SETUP="$(realpath "$4")" ;;
   *) usage ;;
 esac
@@ -147,6 +150,35 @@ if [[ "$KIND" == deb ]]; then
   same_bytes "${first_deb##*/}" "$first_deb" "$second_deb"
   checksums_match "$first/build-package" "${first_deb##*/}"
   checksums_match "$second/other-build" "${second_deb##*/}"
+  finish
+  exit 0
+fi
+
+# The web: as for Windows below, the second build's libraries come from a cache of their own.
+if [[ "$KIND" == web ]]; then
+  if [[ -n "$FIRST_ZIP" && "$DIRTY" == 0 && -z "${SOURCE_DATE_EPOCH:-}" ]] &&
+     [[ "$(cat "$(dirname "$FIRST_ZIP")/source-date.txt" 2>/dev/null)" != "$(git -C "$REPO" log -1 --format=%ct)" ]]; then
+    log "NOTE: $FIRST_ZIP was not built from HEAD (its date is another commit's); building HEAD for it"
+    FIRST_ZIP=""
+  fi
+  if [[ -z "$FIRST_ZIP" || "$DIRTY" == 1 ]]; then
+    first="$(clone first)"
+    run_logged "$WORK_DIR/first.log" env "${FIRST_ENV[@]}" "$first/tools/package-web" "$first/build-web"
+    FIRST_ZIP="$(tail -n 1 "$WORK_DIR/first.log")"
+    checksums_match "$first/build-web" "${FIRST_ZIP##*/}"
+  else
+    log "first build: $FIRST_ZIP"
+  fi
+  second="$(clone second-at/a/deeper/path)"
+  run_logged "$WORK_DIR/second-deps.log" env "${SECOND_ENV[@]}" BLASTBOARD_CACHE="$WORK_DIR/cache" \
+    NODE_PATH=/usr/share/nodejs "$second/tools/web-deps"
+  run_logged "$WORK_DIR/second.log" env "${SECOND_ENV[@]}" BLASTBOARD_CACHE="$WORK_DIR/cache" \
+    "${SECOND_CLOCK[@]}" "$second/tools/package-web" "$second/out"
+  second_zip="$(tail -n 1 "$WORK_DIR/second.log")"
+  [[ "$(tail -n 1 "$WORK_DIR/second-deps.log")" == "$WORK_DIR/cache/"* ]] ||
+    fail "the second build's libraries are not in its own cache: $(tail -n 1 "$WORK_DIR/second-deps.log")"
+  same_bytes "${FIRST_ZIP##*/}" "$FIRST_ZIP" "$second_zip"
+  checksums_match "$second/out" "${second_zip##*/}"
   finish
   exit 0
 fi

@@ -1,10 +1,11 @@
-# test_deps_key.sh -- tools/windows-deps keys its prefix on the exact source package versions and
-# takes them as minimums. Stand-in .dsc files replace the archive (--print-key DSC_FOLDER): no
-# network, nothing built.
+# test_deps_key.sh -- tools/windows-deps (or tools/web-deps) keys its prefix on the exact source
+# package versions and takes them as minimums. Stand-in .dsc files replace the archive
+# (--print-key DSC_FOLDER): no network, nothing built.
 #
-# Run as `bash test_deps_key.sh <repo-root>`.
+# Run as `bash test_deps_key.sh <repo-root> [windows-deps | web-deps]`.
 set -uo pipefail
 ROOT="$(realpath "$1")"
+TOOL="${2:-windows-deps}"
 WORK="$(mktemp -d "${TMPDIR:-/tmp}/blastboard-deps-key.XXXXXX")"
 trap 'rm -rf "$WORK"' EXIT
 export BLASTBOARD_CACHE="$WORK/cache"
@@ -43,7 +44,7 @@ folder() {
 # key FOLDER: the key, or "error: MESSAGE".
 key() {
   local out
-  if out="$("$ROOT/tools/windows-deps" --print-key "$1" 2>"$WORK/stderr")"; then
+  if out="$("$ROOT/tools/$TOOL" --print-key "$1" 2>"$WORK/stderr")"; then
     echo "$out"
   else
     echo "error: $(cat "$WORK/stderr")"
@@ -95,4 +96,4 @@ out="$(key "$dir")"
 [[ ! -e "$BLASTBOARD_CACHE" ]] || fail "--print-key DSC_FOLDER wrote into the cache"
 
 ((failures == 0)) || exit 1
-echo "PASS: the key follows every source version; too old or missing packages are named"
+echo "PASS: $TOOL: the key follows every source version; too old or missing packages are named"

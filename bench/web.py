@@ -1,0 +1,318 @@
+#!/usr/bin/python3
+"""web.py -- the browser build measured in headless Chromium, beside the Linux build.
+
+    /usr/bin/python3 bench/web.py SITE [LINUX_GAME] [--no-match]
+
+SITE is the web build's site folder (build-web/site), LINUX_GAME the Linux program
+(build/blastboard) for the CPU comparison. Reported:
+
+1. Bytes: each file the page loads, raw and gzipped (gzip -9, what a server that compresses
+   sends), and the totals; the list is checked against what the page really fetched.
+2. Start: from the navigation to the first flipped picture of the prompt, five loads with the
+   browser's cache off (median, lowest, highest). The page is given the focus a real browser
+   gives a page it opens (the DevTools protocol's focus emulation).
+3. CPU per match frame over 600 frames of a match: every process of the browser together,
+   against the Linux program's own process (and with its X server) under Xvfb in the same run;
+   with the time of the frame's putImageData, the part a GPU could take.
+4. A whole match (6001 frames, about 100 s): flips per animation frame, animation frames with
+   no flip while the match ran, and frames with two flips.
+
+Other load on the machine shows in every figure: compare runs made one after the other.
+"""
+
+import gzip
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests", "web", "harness"))
+
+from browser import Browser  # noqa: E402
+from server import Site  # noqa: E402
+
+TICKS = os.sysconf("SC_CLK_TCK")
+CPU_FRAMES = 600
+MATCH_FRAMES = 6001
+
+# Times the first flip that shows the prompt's grey panel, the game's work from its animation
+# frame's callback to its flip, and the time each flip's copy to the canvas takes, from outside
+# the game (put before the page's own scripts).
+PROBE = """(() => {
+  const bench = window.__bench = { flips: 0, frames: 0, doubleFlips: 0, promptAt: null,
+                                   putMs: 0, workMs: 0, callbackAt: null, lastFrameOfFlip: -1 };
+  const request = window.requestAnimationFrame;
+  let lastTime = null;
+  window.requestAnimationFrame = function (callback) {
+    return request.call(window, function (time) {
+      if (time !== lastTime) { lastTime = time; bench.frames++; }
+      bench.callbackAt = performance.now();
+      return callback.apply(this, arguments);
+    });
+  };
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function (image) {
+    if (this.canvas && this.canvas.id === 'canvas') {
+      bench.flips++;
+      if (bench.lastFrameOfFlip === bench.frames) bench.doubleFlips++;
+      bench.lastFrameOfFlip = bench.frames;
+      // (300, 300) lies on the prompt's grey panel.
+      const at = (300 * image.width + 300) * 4;
+      if (bench.promptAt === null && image.data[at] === 128 && image.data[at + 1] === 128)
+        bench.promptAt = performance.now();
+      const started = performance.now();
+      // The game resumes in its animation frame's callback and flips at the end of the frame.
+      if (bench.callbackAt !== null) bench.workMs += started - bench.callbackAt;
+      bench.callbackAt = null;
+      const result = put.apply(this, arguments);
+      bench.putMs += performance.now() - started;
+      return result;
+    }
+    return put.apply(this, arguments);
+  };
+})();"""
+
+
+def wait_for(what, condition, seconds=60):
+    deadline = time.monotonic() + seconds
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise SystemExit("web.py: waited %d s for %s" % (seconds, what))
+        time.sleep(0.02)
+
+
+def process_kind(pid):
+    """Chromium's name for the kind of process PID is (renderer, gpu-process, ...), else "main"."""
+    try:
+        # Chromium rewrites its command lines into one string: the words split on spaces too.
+        with open("/proc/%d/cmdline" % pid, "rb") as f:
+            for argument in f.read().replace(b"\0", b" ").split():
+                if argument.startswith(b"--type="):
+                    return argument[7:].decode()
+    except OSError:
+        pass
+    return "main"
+
+
+def tree_cpu_by_kind(root_pid):
+    """utime + stime in seconds of ROOT_PID and every process below it, by process kind."""
+    children = {}
+    stats = {}
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open("/proc/%s/stat" % pid) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        children.setdefault(int(fields[1]), []).append(int(pid))
+        stats[int(pid)] = int(fields[11]) + int(fields[12])
+    kinds, todo = {}, [root_pid]
+    while todo:
+        pid = todo.pop()
+        kind = process_kind(pid)
+        kinds[kind] = kinds.get(kind, 0) + stats.get(pid, 0) / TICKS
+        todo.extend(children.get(pid, []))
+    return kinds
+
+
+def tree_cpu_seconds(root_pid):
+    """utime + stime of ROOT_PID and every process below it, in seconds."""
+    return sum(tree_cpu_by_kind(root_pid).values())
+
+
+def open_game(browser, site, focus=True):
+    tab = browser.new_tab()
+    tab.add_script_before_load(PROBE)
+    tab.send("Network.enable")
+    tab.send("Network.setCacheDisabled", {"cacheDisabled": True})
+    if focus:
+        tab.send("Emulation.setFocusEmulationEnabled", {"enabled": True})
+    tab.navigate(site.url + "index.html")
+    wait_for("the page to answer", lambda: _try(tab, "window.__bench && window.blastboardState"))
+    return tab
+
+
+def _try(tab, expression):
+    try:
+        return tab.evaluate(expression)
+    except Exception:
+        return None
+
+
+def start_match(tab):
+    wait_for("the prompt", lambda: _try(tab, "window.__bench.promptAt !== null"))
+    tab.key_tap("Enter")
+    before = tab.evaluate("window.__bench.flips")
+    wait_for("the match's flips", lambda: tab.evaluate("window.__bench.flips") > before + 5)
+
+
+def bytes_report(browser, site, site_dir):
+    tab = open_game(browser, site)
+    wait_for("the prompt", lambda: _try(tab, "window.__bench.promptAt !== null"))
+    fetched = tab.evaluate("""[location.pathname.split('/').pop() || 'index.html'].concat(
+        performance.getEntriesByType('resource').map(e => new URL(e.name).pathname.slice(1)))""")
+    tab.close()
+    rows, raw_total, gz_total = [], 0, 0
+    for name in fetched:
+        if not os.path.isfile(os.path.join(site_dir, name)):
+            print("   (the page asked for %s, which the site does not have)" % name)
+            continue
+        with open(os.path.join(site_dir, name), "rb") as f:
+            data = f.read()
+        packed = len(gzip.compress(data, 9, mtime=0))
+        rows.append((name, len(data), packed))
+        raw_total += len(data)
+        gz_total += packed
+    print("\n1. Bytes the page loads (%d files)" % len(rows))
+    print("| file | bytes | gzipped |\n| --- | ---: | ---: |")
+    for name, raw, packed in rows:
+        print("| %s | %d | %d |" % (name, raw, packed))
+    print("| **total** | **%d (%.2f MB)** | **%d (%.2f MB)** |" % (raw_total, raw_total / 1e6, gz_total, gz_total / 1e6))
+
+
+def start_report(browser, site):
+    times = []
+    for _ in range(5):
+        tab = open_game(browser, site)
+        wait_for("the prompt", lambda: _try(tab, "window.__bench.promptAt !== null"))
+        times.append(tab.evaluate("window.__bench.promptAt"))
+        tab.evaluate("window.blastboardState")
+        tab.close()
+    print("\n2. Navigation to the first picture of the prompt, cache off: median %.0f ms (%.0f to %.0f ms over %d loads)"
+          % (statistics.median(times), min(times), max(times), len(times)))
+
+
+def browser_cpu_report(browser, site):
+    tab = open_game(browser, site)
+    start_match(tab)
+    before_cpu = tree_cpu_by_kind(browser.process.pid)
+    before = tab.evaluate("[window.__bench.flips, window.__bench.putMs, window.__bench.workMs]")
+    wait_for("%d match frames" % CPU_FRAMES,
+             lambda: tab.evaluate("window.__bench.flips") >= before[0] + CPU_FRAMES, seconds=120)
+    after = tab.evaluate("[window.__bench.flips, window.__bench.putMs, window.__bench.workMs]")
+    after_cpu = tree_cpu_by_kind(browser.process.pid)
+    tab.key_tap("Escape")
+    tab.close()
+    flips = after[0] - before[0]
+    kinds = {kind: (after_cpu[kind] - before_cpu.get(kind, 0)) / flips * 1000 for kind in after_cpu}
+    return kinds, (after[1] - before[1]) / flips, (after[2] - before[2]) / flips
+
+
+def linux_cpu_report(game):
+    """The Linux program under Xvfb (no window manager: its window takes the focus itself) for
+    CPU_FRAMES frames at Xvfb's 60 Hz; its own CPU and the X server's."""
+    work = tempfile.mkdtemp(prefix="blastboard-bench-web.")
+    read_fd, write_fd = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1920x1080x24",
+                             "-nolisten", "tcp"], pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
+    os.close(write_fd)
+    display = ":" + os.read(read_fd, 16).decode().strip()
+    os.close(read_fd)
+    env = dict(os.environ, DISPLAY=display, XDG_RUNTIME_DIR=work)
+    env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--address=unix:path=" + work + "/bus"],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + work + "/bus"
+    game_process = subprocess.Popen([os.path.realpath(game)], cwd=ROOT, env=env,
+                                    stderr=subprocess.DEVNULL)
+    try:
+        wait_for("the game's window", lambda: subprocess.run(
+            ["xdotool", "search", "--onlyvisible", "--name", "^DxLib$"], env=env,
+            capture_output=True).returncode == 0)
+        time.sleep(1)
+        subprocess.run(["xdotool", "keydown", "Return"], env=env)
+        time.sleep(0.15)
+        subprocess.run(["xdotool", "keyup", "Return"], env=env)
+        time.sleep(1)
+        game_before, x_before = tree_cpu_seconds(game_process.pid), tree_cpu_seconds(xvfb.pid)
+        started = time.monotonic()
+        time.sleep(CPU_FRAMES / 60)
+        elapsed = time.monotonic() - started
+        game_cpu = tree_cpu_seconds(game_process.pid) - game_before
+        x_cpu = tree_cpu_seconds(xvfb.pid) - x_before
+        frames = elapsed * 60
+        subprocess.run(["xdotool", "keydown", "Escape"], env=env)
+        time.sleep(0.15)
+        subprocess.run(["xdotool", "keyup", "Escape"], env=env)
+        game_process.wait(timeout=10)
+        return game_cpu / frames * 1000, (game_cpu + x_cpu) / frames * 1000
+    finally:
+        for process in (game_process, bus, xvfb):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+        subprocess.run(["rm", "-rf", work])
+
+
+def match_report(browser, site):
+    tab = open_game(browser, site)
+    start_match(tab)
+    before = tab.evaluate("[window.__bench.flips, window.__bench.frames, window.__bench.doubleFlips]")
+    started = time.monotonic()
+    # The match ends on the prompt, which stays: the flips stop coming.
+    last = [before[0], time.monotonic()]
+
+    def ended():
+        flips = tab.evaluate("window.__bench.flips")
+        if flips != last[0]:
+            last[0], last[1] = flips, time.monotonic()
+        return time.monotonic() - last[1] > 2
+    wait_for("the end of the match", ended, seconds=400)
+    after = tab.evaluate("[window.__bench.flips, window.__bench.frames, window.__bench.doubleFlips]")
+    tab.key_tap("Escape")
+    tab.close()
+    flips, frames = after[0] - before[0], after[1] - before[1]
+    # The frames counted run on for the 2 s of quiet after the last flip.
+    frames_in_match = frames - round(2 * 60)
+    print("\n4. A whole match: %d flips from the first counted to the prompt, in %.1f s" %
+          (flips, time.monotonic() - started - 2))
+    print("   flips per animation frame: %.3f (%d flips, about %d animation frames); frames with two flips: %d"
+          % (flips / max(frames_in_match, 1), flips, frames_in_match, after[2] - before[2]))
+    print("   animation frames without a flip while the match ran: about %d" % max(frames_in_match - flips, 0))
+
+
+def main(arguments):
+    match = "--no-match" not in arguments
+    arguments = [a for a in arguments if a != "--no-match"]
+    if not 1 <= len(arguments) <= 2:
+        sys.stderr.write(__doc__)
+        return 2
+    site_dir = os.path.realpath(arguments[0])
+    game = arguments[1] if len(arguments) == 2 else None
+    work = tempfile.mkdtemp(prefix="blastboard-bench-web.")
+    site = Site(site_dir, work)
+    browser = Browser(work, "BLASTBOARD_WEB_BENCH=" + work)
+    browser.start()
+    try:
+        print("web.py: %s, chromium headless, load %.1f" % (site_dir, os.getloadavg()[0]))
+        bytes_report(browser, site, site_dir)
+        start_report(browser, site)
+        kinds, put_ms, script_ms = browser_cpu_report(browser, site)
+        print("\n3. CPU per match frame over %d frames" % CPU_FRAMES)
+        print("   browser, all its processes: %.2f ms (%s)" % (
+            sum(kinds.values()), ", ".join("%s %.2f" % item for item in sorted(kinds.items()) if item[1] >= 0.005)))
+        print("   of which the game's frame in the page, from its animation frame to its flip "
+              "(rules and drawing in WebAssembly): %.2f ms, and the flip's putImageData: %.2f ms" % (script_ms, put_ms))
+        if game:
+            game_ms, with_x_ms = linux_cpu_report(game)
+            print("   Linux build under Xvfb: %.2f ms (with the X server: %.2f ms)" % (game_ms, with_x_ms))
+        if match:
+            match_report(browser, site)
+    finally:
+        browser.stop()
+        site.stop()
+        subprocess.run(["rm", "-rf", work])
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

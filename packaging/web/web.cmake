@@ -1,0 +1,57 @@
+# web.cmake -- blastboard in the browser: the program as blastboard.js and blastboard.wasm, with
+# index.html, media/ and the text face beside them in <build folder>/site (what a static web
+# server serves), and the zip to host it (target web_zip, part of the default build):
+# <build folder>/blastboard-<version>-web.zip.
+set(BLASTBOARD_SITE ${CMAKE_BINARY_DIR}/site)
+set_target_properties(blastboard PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${BLASTBOARD_SITE})
+# Asyncify lets the game's loops wait for the browser (an animation frame, a key, a fetch) where
+# they stand; only the direct calls on the way to those waits are rewritten, which keeps the
+# program small and fast. The page starts main itself (ccall, async), which gives it main's result
+# once the loops have ended, however often they waited on the way.
+target_link_options(blastboard PRIVATE -O2 -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT=1
+  -sASYNCIFY_STACK_SIZE=65536 -sENVIRONMENT=web -sINITIAL_MEMORY=33554432
+  -sALLOW_MEMORY_GROWTH=1 -sINVOKE_RUN=0 -sEXPORTED_RUNTIME_METHODS=ccall)
+
+set(BLASTBOARD_WEB_FONT /usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf)
+set(BLASTBOARD_WEB_FONT_COPYRIGHT /usr/share/doc/fonts-dejavu-core/copyright)
+foreach(File BLASTBOARD_WEB_FONT BLASTBOARD_WEB_FONT_COPYRIGHT)
+  if(NOT EXISTS ${${File}})
+    message(FATAL_ERROR "${${File}} is missing (Debian package fonts-dejavu-core)")
+  endif()
+endforeach()
+set(BLASTBOARD_WEB_IMAGES)
+foreach(Image siro aka ao kasoru sp sp2)
+  list(APPEND BLASTBOARD_WEB_IMAGES ${CMAKE_SOURCE_DIR}/media/${Image}.png)
+endforeach()
+
+# The site: what the program fetches at start, beside it.
+add_custom_command(TARGET blastboard POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${BLASTBOARD_SITE}/media
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_CURRENT_LIST_DIR}/index.html
+    ${BLASTBOARD_WEB_FONT} ${BLASTBOARD_SITE}
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${BLASTBOARD_WEB_IMAGES} ${BLASTBOARD_SITE}/media
+  VERBATIM)
+set_property(TARGET blastboard APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/index.html)
+
+set(BLASTBOARD_WEB_ZIP ${CMAKE_BINARY_DIR}/blastboard-${PROJECT_VERSION}-web.zip)
+set(BLASTBOARD_SOURCE_DATE_FILE ${CMAKE_BINARY_DIR}/source-date.txt)
+add_custom_target(source_date
+  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DOUT=${BLASTBOARD_SOURCE_DATE_FILE}
+    -P ${CMAKE_SOURCE_DIR}/cmake/source_date.cmake
+  BYPRODUCTS ${BLASTBOARD_SOURCE_DATE_FILE}
+  VERBATIM)
+add_custom_command(OUTPUT ${BLASTBOARD_WEB_ZIP}
+  COMMAND ${CMAKE_COMMAND} -DSITE=${BLASTBOARD_SITE} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
+    -DDEPS=${BLASTBOARD_WEB_DEPS} -DVERSION=${PROJECT_VERSION}
+    -DFONT_COPYRIGHT=${BLASTBOARD_WEB_FONT_COPYRIGHT}
+    -DSTAGE=${CMAKE_BINARY_DIR}/web-zip -DOUT=${BLASTBOARD_WEB_ZIP}
+    -P ${CMAKE_CURRENT_LIST_DIR}/make_web_zip.cmake
+  DEPENDS blastboard source_date ${BLASTBOARD_WEB_IMAGES} ${CMAKE_CURRENT_LIST_DIR}/index.html
+    ${CMAKE_CURRENT_LIST_DIR}/make_web_zip.cmake ${CMAKE_CURRENT_LIST_DIR}/THIRD-PARTY.txt.in
+    ${CMAKE_SOURCE_DIR}/packaging/windows/write_zip.py ${CMAKE_SOURCE_DIR}/LICENSE
+    ${CMAKE_SOURCE_DIR}/cmake/source_date.cmake ${BLASTBOARD_SOURCE_DATE_FILE}
+  COMMENT "Writing ${BLASTBOARD_WEB_ZIP}"
+  VERBATIM)
+add_custom_target(web_zip ALL DEPENDS ${BLASTBOARD_WEB_ZIP})
+# For tools/package-web and the tests of the zip.
+file(WRITE ${CMAKE_BINARY_DIR}/web-zip-path.txt "${BLASTBOARD_WEB_ZIP}\n")

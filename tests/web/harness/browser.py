@@ -1,0 +1,313 @@
+# browser.py -- headless Chromium driven through the DevTools protocol: the browser, its tabs, keys, clicks and screenshots.
+#
+# One websocket to the browser; each tab is a flat session on it (Target.attachToTarget with
+# flatten), so a test can drive two tabs at once. Everything here waits on answers or on
+# conditions, never for a fixed time, except the length of a key's hold.
+
+import base64
+import json
+import os
+import shutil
+import signal
+import subprocess
+import threading
+import time
+
+import websocket
+
+# A key: its place (KeyboardEvent.code), what it types on a US layout (key), its Windows
+# virtual-key code, and the text it types (None for a key that types nothing).
+SPECIAL_KEYS = {
+    "Enter": ("Enter", 13, "\r"),
+    "Escape": ("Escape", 27, None),
+    "Space": (" ", 32, " "),
+    "ArrowLeft": ("ArrowLeft", 37, None),
+    "ArrowUp": ("ArrowUp", 38, None),
+    "ArrowRight": ("ArrowRight", 39, None),
+    "ArrowDown": ("ArrowDown", 40, None),
+    "CapsLock": ("CapsLock", 20, None),
+    "KanaMode": ("KanaMode", 0x15, None),
+    "Lang1": ("HangulMode", 0x15, None),
+    "Lang2": ("HanjaMode", 0x19, None),
+    "Tab": ("Tab", 9, None),
+    "Backspace": ("Backspace", 8, None),
+}
+
+# What the letter places type on a French (AZERTY) layout where it differs from US.
+FRENCH_LETTERS = {"KeyQ": "a", "KeyW": "z", "KeyA": "q", "KeyZ": "w", "KeyM": ","}
+
+
+def key_event_fields(code, layout="us"):
+    """The fields of Input.dispatchKeyEvent for the key at place CODE on LAYOUT ("us" or "fr")."""
+    if code in SPECIAL_KEYS:
+        key, vk, text = SPECIAL_KEYS[code]
+    elif code.startswith("Key") and len(code) == 4:
+        key = code[3].lower()
+        if layout == "fr":
+            key = FRENCH_LETTERS.get(code, key)
+        # The virtual-key code follows what the layout types, as Windows and Chromium give it.
+        vk = ord(key.upper()) if key.isalpha() else 0xBC
+        text = key
+    else:
+        raise ValueError("no key table entry for " + code)
+    fields = {"code": code, "key": key, "windowsVirtualKeyCode": vk, "nativeVirtualKeyCode": vk}
+    if text is not None:
+        fields["text"] = text
+        fields["unmodifiedText"] = text
+    return fields
+
+
+VIEW_WIDTH = 1600
+VIEW_HEIGHT = 900
+
+
+class ProtocolError(Exception):
+    pass
+
+
+class Connection:
+    """One websocket to the browser: commands answered by id, events kept per session."""
+
+    def __init__(self, url, log_file):
+        self.socket = websocket.create_connection(url, timeout=60, suppress_origin=True)
+        self.log_file = log_file
+        self.next_id = 0
+        self.answers = {}
+        self.events = []  # (session id, method, params), every event received
+        self.lock = threading.Condition()
+        self.closed = False
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        while True:
+            try:
+                text = self.socket.recv()
+            except Exception:  # the browser went away or the socket was closed
+                break
+            if not text:
+                break
+            message = json.loads(text)
+            with self.lock:
+                if "id" in message:
+                    self.answers[message["id"]] = message
+                else:
+                    self.events.append((message.get("sessionId"), message["method"], message.get("params", {})))
+                    self._log_event(message)
+                self.lock.notify_all()
+        with self.lock:
+            self.closed = True
+            self.lock.notify_all()
+
+    def _log_event(self, message):
+        method = message["method"]
+        params = message.get("params", {})
+        if method == "Runtime.consoleAPICalled":
+            text = " ".join(str(a.get("value", a.get("description", ""))) for a in params.get("args", []))
+            self.log_file.write("console.%s: %s\n" % (params.get("type"), text))
+        elif method == "Runtime.exceptionThrown":
+            details = params.get("exceptionDetails", {})
+            self.log_file.write("exception: %s\n" % details.get("exception", {}).get("description", details.get("text")))
+        elif method == "Log.entryAdded":
+            entry = params.get("entry", {})
+            self.log_file.write("log %s: %s %s\n" % (entry.get("level"), entry.get("text"), entry.get("url", "")))
+        self.log_file.flush()
+
+    def send(self, method, params=None, session=None, timeout=60):
+        with self.lock:
+            self.next_id += 1
+            ident = self.next_id
+        message = {"id": ident, "method": method, "params": params or {}}
+        if session:
+            message["sessionId"] = session
+        self.socket.send(json.dumps(message))
+        deadline = time.monotonic() + timeout
+        with self.lock:
+            while ident not in self.answers:
+                left = deadline - time.monotonic()
+                if self.closed:
+                    raise ProtocolError("the browser closed the connection during " + method)
+                if left <= 0:
+                    raise ProtocolError("no answer to %s within %d s" % (method, timeout))
+                self.lock.wait(left)
+            answer = self.answers.pop(ident)
+        if "error" in answer:
+            raise ProtocolError("%s: %s" % (method, answer["error"].get("message")))
+        return answer.get("result", {})
+
+    def close(self):
+        try:
+            self.socket.close()
+        except Exception:
+            pass
+
+
+class Tab:
+    """One page target, attached through its own flat session."""
+
+    def __init__(self, browser, target_id):
+        self.browser = browser
+        self.target_id = target_id
+        self.session = browser.connection.send(
+            "Target.attachToTarget", {"targetId": target_id, "flatten": True})["sessionId"]
+        for domain in ("Page", "Runtime", "Log"):
+            self.send(domain + ".enable")
+        # A viewport larger than the canvas by an even number of pixels each way, so that the
+        # page's centring shows and falls on whole pixels; one device pixel per CSS pixel.
+        self.send("Emulation.setDeviceMetricsOverride", {
+            "width": VIEW_WIDTH, "height": VIEW_HEIGHT, "deviceScaleFactor": 1, "mobile": False})
+
+    def send(self, method, params=None, timeout=60):
+        return self.browser.connection.send(method, params, session=self.session, timeout=timeout)
+
+    def add_script_before_load(self, source):
+        """Runs SOURCE in every document this tab loads from now on, before the page's own scripts."""
+        self.send("Page.addScriptToEvaluateOnNewDocument", {"source": source})
+
+    def navigate(self, url):
+        answer = self.send("Page.navigate", {"url": url})
+        if answer.get("errorText"):
+            raise ProtocolError("navigating to %s: %s" % (url, answer["errorText"]))
+
+    def evaluate(self, expression, timeout=60):
+        """The value of a JavaScript expression in the page (promises awaited)."""
+        answer = self.send("Runtime.evaluate", {"expression": expression, "returnByValue": True,
+                                                "awaitPromise": True}, timeout=timeout)
+        if "exceptionDetails" in answer:
+            details = answer["exceptionDetails"]
+            raise ProtocolError("evaluating %r: %s" % (
+                expression[:200], details.get("exception", {}).get("description", details.get("text"))))
+        return answer["result"].get("value")
+
+    def activate(self):
+        """Makes this tab the active one: shown, and the others in its window hidden."""
+        self.browser.connection.send("Target.activateTarget", {"targetId": self.target_id})
+
+    def close(self):
+        self.browser.connection.send("Target.closeTarget", {"targetId": self.target_id})
+
+    # ---- Input -------------------------------------------------------------------------------
+
+    def key_down(self, code, layout="us"):
+        fields = key_event_fields(code, layout)
+        self.send("Input.dispatchKeyEvent", dict(fields, type="keyDown" if "text" in fields else "rawKeyDown"))
+
+    def key_up(self, code, layout="us"):
+        fields = key_event_fields(code, layout)
+        fields.pop("text", None)
+        fields.pop("unmodifiedText", None)
+        self.send("Input.dispatchKeyEvent", dict(fields, type="keyUp"))
+
+    def key_tap(self, code, layout="us", seconds=0.15):
+        """Holds the key at place CODE for SECONDS: long enough for a once-a-frame snapshot (9 frames)."""
+        self.key_down(code, layout)
+        time.sleep(seconds)
+        self.key_up(code, layout)
+
+    def click(self, x, y):
+        """A left click at page point (x, y), in CSS pixels."""
+        for kind in ("mouseMoved", "mousePressed", "mouseReleased"):
+            params = {"type": kind, "x": x, "y": y, "button": "left" if kind != "mouseMoved" else "none"}
+            if kind != "mouseMoved":
+                params["clickCount"] = 1
+            self.send("Input.dispatchMouseEvent", params)
+
+    # ---- Pictures ------------------------------------------------------------------------------
+
+    def screenshot_rgb(self, x, y, width, height):
+        """The page's pixels in the rectangle (CSS pixels at scale 1) as raw RGB bytes, 3 a pixel."""
+        answer = self.send("Page.captureScreenshot", {
+            "format": "png", "clip": {"x": x, "y": y, "width": width, "height": height, "scale": 1},
+            "fromSurface": True, "captureBeyondViewport": False})
+        png = base64.b64decode(answer["data"])
+        result = subprocess.run(["convert", "png:-", "-depth", "8", "rgb:-"], input=png, capture_output=True,
+                                timeout=60)
+        if result.returncode != 0:
+            raise ProtocolError("cannot decode the screenshot: " + result.stderr.decode(errors="replace")[:500])
+        if len(result.stdout) != width * height * 3:
+            raise ProtocolError("the screenshot is %d bytes, expected %dx%d RGB" % (len(result.stdout), width, height))
+        return result.stdout
+
+
+class Browser:
+    """A headless Chromium of its own: profile folder, process group, DevTools connection."""
+
+    def __init__(self, work_dir, mark):
+        self.work_dir = work_dir
+        self.profile = os.path.join(work_dir, "profile")
+        os.makedirs(self.profile, exist_ok=True)
+        self.log_file = open(os.path.join(work_dir, "browser.log"), "a")
+        self.process = None
+        self.connection = None
+        self.mark = mark
+
+    def start(self, wait_seconds=60):
+        command = [
+            shutil.which("chromium") or "/usr/bin/chromium",
+            "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+            "--disable-background-networking", "--disable-component-update", "--disable-sync",
+            "--no-default-browser-check", "--disable-default-apps", "--disable-extensions",
+            "--password-store=basic", "--use-mock-keychain", "--mute-audio",
+            # A viewport larger than the canvas, so the page's centring shows; one device pixel
+            # per CSS pixel.
+            "--window-size=1600,900", "--force-device-scale-factor=1",
+            "--remote-debugging-port=0", "--remote-allow-origins=*",
+            "--user-data-dir=" + self.profile, "about:blank",
+        ]
+        environment = dict(os.environ)
+        key, value = self.mark.split("=", 1)
+        environment[key] = value
+        # A session of its own: the whole browser (its zygote, renderers, GPU process) is one
+        # process group that stop() ends.
+        self.process = subprocess.Popen(command, stdout=self.log_file, stderr=self.log_file,
+                                        stdin=subprocess.DEVNULL, env=environment, start_new_session=True)
+        port_file = os.path.join(self.profile, "DevToolsActivePort")
+        deadline = time.monotonic() + wait_seconds
+        lines = []
+        while time.monotonic() < deadline:
+            if self.process.poll() is not None:
+                raise ProtocolError("chromium ended at start with status %d (see browser.log)" % self.process.returncode)
+            try:
+                with open(port_file) as f:
+                    lines = f.read().split()
+            except FileNotFoundError:
+                lines = []
+            if len(lines) >= 2:
+                break
+            time.sleep(0.05)
+        else:
+            raise ProtocolError("chromium wrote no DevToolsActivePort within %d s" % wait_seconds)
+        self.connection = Connection("ws://127.0.0.1:%s%s" % (lines[0], lines[1]), self.log_file)
+        self.connection.send("Target.setDiscoverTargets", {"discover": True})
+
+    def new_tab(self, url="about:blank"):
+        """A new tab (made the active one), attached; the caller adds scripts and navigates."""
+        target = self.connection.send("Target.createTarget", {"url": url})
+        return Tab(self, target["targetId"])
+
+    def stop(self):
+        """Ends the browser and all its processes (politely first, then by force)."""
+        if self.connection:
+            try:
+                self.connection.send("Browser.close", timeout=5)
+            except Exception:
+                pass
+            self.connection.close()
+        if self.process and self.process.poll() is None:
+            try:
+                self.process.wait(5)
+            except subprocess.TimeoutExpired:
+                pass
+        if self.process:
+            for sig in (signal.SIGTERM, signal.SIGKILL):
+                try:
+                    os.killpg(self.process.pid, sig)
+                except ProcessLookupError:
+                    break
+                try:
+                    self.process.wait(5)
+                except subprocess.TimeoutExpired:
+                    pass
+                if sig == signal.SIGTERM:
+                    time.sleep(0.2)  # the group's other members end after the leader
+        self.log_file.flush()
