@@ -33,28 +33,45 @@ hold_and_track() {
 
 # track_moves DX1 DY1 DX2 DY2: from TRACK, how far each player's cursor went along its way
 # (DX, DY: the direction it should take, 0 0 for none), into MOVES1 and MOVES2; fails if a
-# cursor is missing, steps off the line or turns back in any screenshot.
+# cursor is missing, steps off the line or turns back in any screenshot. Screenshots list the
+# cursors in row order, not by player: each screenshot's pair is given to the players the way
+# that moves them least from where they were last seen (CURSORS, "C,R C,R" for players 1 and 2,
+# updated to where they end). The cases keep player 2 below player 1, but a slow machine holds
+# a key longer and player 2 can reach row 0.
 track_moves() {
   local result
-  result="$(awk -v dx1="$1" -v dy1="$2" -v dx2="$3" -v dy2="$4" '
+  result="$(awk -v dx1="$1" -v dy1="$2" -v dx2="$3" -v dy2="$4" -v before="$CURSORS" '
+    function distance(c, d,   e, f) {
+      split(c, e, ","); split(d, f, ",")
+      return (e[1] > f[1] ? e[1] - f[1] : f[1] - e[1]) + (e[2] > f[2] ? e[2] - f[2] : f[2] - e[2])
+    }
+    BEGIN { split(before, was, " ") }
     {
       if (NF != 2) { print "screenshot " NR " shows cursors on: " $0; exit 1 }
       dx[1] = dx1; dy[1] = dy1; dx[2] = dx2; dy[2] = dy2
+      seen[1] = $1; seen[2] = $2
+      if (distance($2, was[1]) + distance($1, was[2]) < distance($1, was[1]) + distance($2, was[2])) {
+        seen[1] = $2; seen[2] = $1
+      }
+      was[1] = seen[1]; was[2] = seen[2]
       for (p = 1; p <= 2; p++) {
-        split($p, cell, ","); x = cell[1]; y = cell[2]
+        split(seen[p], cell, ","); x = cell[1]; y = cell[2]
         along = x * dx[p] + y * dy[p]
         if (NR == 1) { x0[p] = x; y0[p] = y; start[p] = along; last[p] = along }
         if ((dx[p] == 0 && x != x0[p]) || (dy[p] == 0 && y != y0[p])) {
-          print "player " p " left its line at screenshot " NR ": " $0; exit 1
+          print "player " p " left its line at screenshot " NR ": " seen[1] " " seen[2]; exit 1
         }
-        if (along < last[p]) { print "player " p " went back at screenshot " NR ": " $0; exit 1 }
+        if (along < last[p]) {
+          print "player " p " went back at screenshot " NR ": " seen[1] " " seen[2]; exit 1
+        }
         last[p] = along
       }
     }
-    END { print last[1] - start[1], last[2] - start[2] }' <<<"$TRACK")" ||
+    END { print last[1] - start[1], last[2] - start[2], was[1], was[2] }' <<<"$TRACK")" ||
     fail "$result; cursors seen:
 $TRACK"
-  read -r MOVES1 MOVES2 <<<"$result"
+  read -r MOVES1 MOVES2 cursor1 cursor2 <<<"$result"
+  CURSORS="$cursor1 $cursor2"
 }
 
 # check_cadence WHAT MOVES: MOVES (cells) fits a key held for HELD_MS: at least 2 (one at
@@ -86,9 +103,9 @@ a     2,0 30,21
 w     2,0 30,20
 EOF
 
-# Held keys, each case for MS of wall time from where the last left the cursors (player 1 on
-# row 0, player 2 on rows 20 to 1, so screenshots list player 1 first). Of two keys of one
-# player, the winner goes down first and rises last: no frame sees the other key alone.
+# Held keys, each case for MS of wall time from where the last left the cursors. Of two keys of
+# one player, the winner goes down first and rises last: no frame sees the other key alone.
+CURSORS="2,0 30,20"
 while read -r what ms keys directions; do
   read -r -a key_list <<<"${keys//,/ }"
   hold_and_track "$ms" "${key_list[@]}"

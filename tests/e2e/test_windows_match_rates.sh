@@ -12,13 +12,18 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 # repaint to the last.
 MATCH_FLIPS_SEEN_PERCENT=90
 
+# The rates after ZIP and SOURCE_DIR (default both; ctest runs one rate a test, side by side).
+RATES=("${@:3}")
+((${#RATES[@]})) || RATES=(144 50)
 unpack_game "$WORK_DIR/unpacked"
-for rate in 144 50; do
+for rate in "${RATES[@]}"; do
   start_xorg_desktop "$rate"
-  # A fresh prefix for each desktop: Wine keeps to the display its first process saw.
-  rm -rf "$WORK_DIR/wine"
-  start_wine
+  # A fresh prefix for each desktop: Wine keeps to the display its first process saw. Each in
+  # a folder of its own, so that nothing of the last prefix's server can be taken for the new
+  # one's.
+  start_wine "$WORK_DIR/wine-$rate"
   check_match_length "$rate"
   stop_desktop
   wine_left_nothing || exit 1
+  rm -rf "$WORK_DIR/wine-$rate"
 done

@@ -70,15 +70,20 @@ activate() {
 # Gives the game window the focus and waits until it has it.
 activate_game() { activate "$WID"; }
 
+THIEF_PID=""
+
 thief_shown() {
   THIEF_WID="$(xdotool search --onlyvisible --classname '^blastboard-e2e-thief$' 2>/dev/null | head -n 1)"
-  [[ -n "$THIEF_WID" ]]
+  [[ -n "$THIEF_WID" ]] && return 0
+  process_alive "$THIEF_PID" || WAIT_DETAIL="xmessage has ended; helpers' output: $(tail -n 5 "$WORK_DIR/helpers.log")"
+  return 1
 }
 
 # spawn_focus_thief: shows a small xmessage window in the screen's top-left corner, away from
 # the game window, and sets THIEF_WID. Mapping it takes the focus from the game.
 spawn_focus_thief() {
   spawn xmessage -geometry +0+0 -name blastboard-e2e-thief "away"
+  THIEF_PID="${HELPER_PIDS[-1]}"
   wait_for "$WAIT_SECONDS" "the xmessage window" thief_shown
 }
 

@@ -22,14 +22,15 @@ wine_processes() {
   done
 }
 
-# start_wine: makes a new prefix (about 7 s and 700 MB), with the server kept running until
-# stop_wine, so that each start of the game finds it warm.
+# start_wine [FOLDER]: makes a new prefix in FOLDER (default WORK_DIR/wine; about 7 s and
+# 700 MB), with the server kept running until stop_wine, so that each start of the game finds
+# it warm.
 start_wine() {
   [[ -n "${DISPLAY:-}" ]] || fail "start_wine before start_xvfb: Wine must see DISPLAY from its first process"
   [[ -x "$WINE64" ]] || fail "no $WINE64 (Debian package wine64)"
   # No Mono or Gecko dialogs; no menu builder, which would write menu entries and folders into
   # this machine's own home for a prefix that lives only as long as the test.
-  export WINEPREFIX="$WORK_DIR/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+  export WINEPREFIX="${1:-$WORK_DIR/wine}" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
   mkdir -p "$WINEPREFIX"
   WINE_STARTED=1
   "$WINESERVER" -p || fail "wineserver -p failed"
