@@ -34,10 +34,11 @@ hold_and_track() {
 # track_moves DX1 DY1 DX2 DY2: from TRACK, how far each player's cursor went along its way
 # (DX, DY: the direction it should take, 0 0 for none), into MOVES1 and MOVES2; fails if a
 # cursor is missing, steps off the line or turns back in any screenshot. Screenshots list the
-# cursors in row order, not by player: each screenshot's pair is given to the players the way
-# that moves them least from where they were last seen (CURSORS, "C,R C,R" for players 1 and 2,
-# updated to where they end). The cases keep player 2 below player 1, but a slow machine holds
-# a key longer and player 2 can reach row 0.
+# cursor cells in row order, not by player, and one cell when the cursors share it: each
+# screenshot's pair goes to the players the way that keeps both on their lines and going
+# forward, and of two such ways the one that moves them least from where they were last seen
+# (CURSORS, "C,R C,R" for players 1 and 2, updated to where they end). A slow machine holds a
+# key longer than planned, so the cursors may meet, share a row or reach an edge.
 track_moves() {
   local result
   result="$(awk -v dx1="$1" -v dy1="$2" -v dx2="$3" -v dy2="$4" -v before="$CURSORS" '
@@ -45,26 +46,33 @@ track_moves() {
       split(c, e, ","); split(d, f, ",")
       return (e[1] > f[1] ? e[1] - f[1] : f[1] - e[1]) + (e[2] > f[2] ? e[2] - f[2] : f[2] - e[2])
     }
-    BEGIN { split(before, was, " ") }
+    # The first fault of player p on cell c ("" when none), after the first screenshot.
+    function fault(p, c,   cell, along) {
+      split(c, cell, ",")
+      if ((dx[p] == 0 && cell[1] != x0[p]) || (dy[p] == 0 && cell[2] != y0[p])) return "left its line"
+      along = cell[1] * dx[p] + cell[2] * dy[p]
+      if (along < last[p]) return "went back"
+      return ""
+    }
+    BEGIN { split(before, was, " "); dx[1] = dx1; dy[1] = dy1; dx[2] = dx2; dy[2] = dy2 }
     {
+      if (NF == 1) $2 = $1
       if (NF != 2) { print "screenshot " NR " shows cursors on: " $0; exit 1 }
-      dx[1] = dx1; dy[1] = dy1; dx[2] = dx2; dy[2] = dy2
-      seen[1] = $1; seen[2] = $2
-      if (distance($2, was[1]) + distance($1, was[2]) < distance($1, was[1]) + distance($2, was[2])) {
-        seen[1] = $2; seen[2] = $1
+      kept = distance($1, was[1]) + distance($2, was[2])
+      swapped = distance($2, was[1]) + distance($1, was[2])
+      if (NR > 1) {
+        kept_ok = fault(1, $1) == "" && fault(2, $2) == ""
+        swapped_ok = fault(1, $2) == "" && fault(2, $1) == ""
+        if (kept_ok != swapped_ok) swapped = swapped_ok ? -1 : kept + 1
       }
-      was[1] = seen[1]; was[2] = seen[2]
+      if (swapped < kept) { seen[1] = $2; seen[2] = $1 } else { seen[1] = $1; seen[2] = $2 }
       for (p = 1; p <= 2; p++) {
-        split(seen[p], cell, ","); x = cell[1]; y = cell[2]
-        along = x * dx[p] + y * dy[p]
-        if (NR == 1) { x0[p] = x; y0[p] = y; start[p] = along; last[p] = along }
-        if ((dx[p] == 0 && x != x0[p]) || (dy[p] == 0 && y != y0[p])) {
-          print "player " p " left its line at screenshot " NR ": " seen[1] " " seen[2]; exit 1
-        }
-        if (along < last[p]) {
-          print "player " p " went back at screenshot " NR ": " seen[1] " " seen[2]; exit 1
-        }
-        last[p] = along
+        split(seen[p], cell, ",")
+        if (NR == 1) { x0[p] = cell[1]; y0[p] = cell[2]; start[p] = last[p] = cell[1] * dx[p] + cell[2] * dy[p] }
+        why = fault(p, seen[p])
+        if (why != "") { print "player " p " " why " at screenshot " NR ": " seen[1] " " seen[2]; exit 1 }
+        last[p] = cell[1] * dx[p] + cell[2] * dy[p]
+        was[p] = seen[p]
       }
     }
     END { print last[1] - start[1], last[2] - start[2], was[1], was[2] }' <<<"$TRACK")" ||
@@ -72,6 +80,14 @@ track_moves() {
 $TRACK"
   read -r MOVES1 MOVES2 cursor1 cursor2 <<<"$result"
   CURSORS="$cursor1 $cursor2"
+}
+
+# at_edge "C,R" DX DY: the cell is on the board's edge in that direction (32 x 22 cells), where a
+# held key moves the cursor no further.
+at_edge() {
+  local column="${1%,*}" row="${1#*,}"
+  ((($2 < 0 && column == 0) || ($2 > 0 && column == 31) || ($3 < 0 && row == 0) ||
+    ($3 > 0 && row == 21)))
 }
 
 # check_cadence WHAT MOVES: MOVES (cells) fits a key held for HELD_MS: at least 2 (one at
@@ -118,9 +134,13 @@ while read -r what ms keys directions; do
   if ((dx2 != 0 || dy2 != 0)); then check_cadence "$what, player 2" "$moves2"; else
     ((moves2 == 0)) || fail "$what: player 2's cursor moved $moves2 cells"
   fi
-  # Together, each cursor keeps its own count: both start within a frame of each other.
+  # Together, each cursor keeps its own count: both start within a frame of each other. One
+  # that stopped on the board's edge may have moved fewer.
   if ((moves1 > 0 && moves2 > 0)); then
-    ((moves1 - moves2 <= 1 && moves2 - moves1 <= 1)) ||
+    low1=$((moves2 - 1)) low2=$((moves1 - 1))
+    at_edge "${CURSORS% *}" "$dx1" "$dy1" && low1=0
+    at_edge "${CURSORS#* }" "$dx2" "$dy2" && low2=0
+    ((moves1 >= low1 && moves2 >= low2)) ||
       fail "$what: the cursors moved $moves1 and $moves2 cells under the same hold"
   fi
 done <<'EOF'
