@@ -405,10 +405,11 @@ TEST(Expose, NothingIsShownAfterTheClose) {
 
 std::atomic<int> TimerPushes{0};
 
-// Runs on SDL's timer thread: pushes the window event prepared in Param.
+// Runs on SDL's timer thread: pushes the window event prepared in Param. Counted before the
+// push: the main thread may wake on the event and read the count before this thread goes on.
 Uint32 PushLater(Uint32, void* Param) {
-  SDL_PushEvent(static_cast<SDL_Event*>(Param));
   TimerPushes++;
+  SDL_PushEvent(static_cast<SDL_Event*>(Param));
   return 0;
 }
 
