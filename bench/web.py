@@ -271,10 +271,11 @@ def match_report(browser, site):
     tab.key_tap("Escape")
     tab.close()
     flips, frames = after[0] - before[0], after[1] - before[1]
-    # The frames counted run on for the 2 s of quiet after the last flip.
-    frames_in_match = frames - round(2 * 60)
-    print("\n4. A whole match: %d flips from the first counted to the prompt, in %.1f s" %
-          (flips, time.monotonic() - started - 2))
+    # The prompt after the match waits for a key without asking for animation frames, so the
+    # frames counted end with the last flip.
+    frames_in_match = frames
+    print("\n4. A whole match (counted from its first picture of the board, a few frames in): "
+          "%d flips to the prompt, in %.1f s" % (flips, time.monotonic() - started - 2))
     print("   flips per animation frame: %.3f (%d flips, about %d animation frames); frames with two flips: %d"
           % (flips / max(frames_in_match, 1), flips, frames_in_match, after[2] - before[2]))
     print("   animation frames without a flip while the match ran: about %d" % max(frames_in_match - flips, 0))
