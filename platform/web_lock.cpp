@@ -11,7 +11,9 @@
 EM_ASYNC_JS(int, RequestPageLock, (), {
   if (!navigator.locks || !navigator.locks.request) return -1;
   return await new Promise(function(resolve) {
-    navigator.locks
+    // Settles once the lock is let go: the page says the game has ended only after that, so a
+    // tab opened then may start it.
+    Module.blastboardLockHeld = navigator.locks
         .request('blastboard', {ifAvailable : true},
                  function(lock) {
                    if (!lock) {
