@@ -59,6 +59,7 @@ def key_event_fields(code, layout="us"):
 
 VIEW_WIDTH = 1600
 VIEW_HEIGHT = 900
+HOLD_LIMIT_SECONDS = 5  # a tapped key held on after its time while the page runs nothing
 
 
 class ProtocolError(Exception):
@@ -199,10 +200,23 @@ class Tab:
         self.send("Input.dispatchKeyEvent", dict(fields, type="keyUp"))
 
     def key_tap(self, code, layout="us", seconds=0.15):
-        """Holds the key at place CODE for SECONDS: long enough for a once-a-frame snapshot (9 frames)."""
+        """Holds the key at place CODE for SECONDS, and on until the page has run twice since it went
+        down (an animation frame or the end of a wait of the game's, both counted by probe.js when
+        the page has it): the game reads the keys it holds once a frame, and on a loaded machine the
+        browser may handle both the key's press and its release before the game's next read. When
+        the page runs nothing (the game has ended) the key is let go after HOLD_LIMIT_SECONDS more."""
         self.key_down(code, layout)
+        runs = self.page_runs()
         time.sleep(seconds)
+        if runs is not None:
+            limit = time.monotonic() + HOLD_LIMIT_SECONDS
+            while self.page_runs() < runs + 2 and time.monotonic() < limit:
+                time.sleep(0.02)
         self.key_up(code, layout)
+
+    def page_runs(self):
+        """The page's animation frame and timer callbacks so far (probe.js), or None without the probe."""
+        return self.evaluate("window.__probe ? window.__probe.callbacks + window.__probe.timers : null")
 
     def click(self, x, y):
         """A left click at page point (x, y), in CSS pixels."""

@@ -24,7 +24,6 @@ from server import Site  # noqa: E402
 
 WAIT_SECONDS = 30  # default limit of wait_for: generous, so a loaded machine does not flake
 POLL_SECONDS = 0.1
-HOLD_LIMIT_SECONDS = 5  # a key held on after its time while the page runs nothing
 
 
 class TestFailure(Exception):
@@ -240,23 +239,7 @@ class GamePage:
         self.test.wait_for("the page to have the focus", self.has_focus)
 
     def key_tap(self, code, layout="us", seconds=0.15):
-        """Holds the key at place CODE for SECONDS, and on until the page has run twice since it went
-        down (an animation frame or the end of a wait of the game's; the probe counts both): the
-        game reads the keys it holds once a frame, and on a loaded machine the browser may handle
-        both the key's press and its release before the game's next read. When the page runs
-        nothing (the game has ended) the key is let go after HOLD_LIMIT_SECONDS more."""
-        self.tab.key_down(code, layout)
-        runs = self.page_runs()
-        time.sleep(seconds)
-        if runs is not None:
-            limit = time.monotonic() + HOLD_LIMIT_SECONDS
-            while self.page_runs() < runs + 2 and time.monotonic() < limit:
-                time.sleep(0.02)
-        self.tab.key_up(code, layout)
-
-    def page_runs(self):
-        """The page's animation frame and timer callbacks so far, or None without the probe."""
-        return self.tab.evaluate("window.__probe ? window.__probe.callbacks + window.__probe.timers : null")
+        self.tab.key_tap(code, layout, seconds)
 
     # ---- Pictures -------------------------------------------------------------------------------
 
