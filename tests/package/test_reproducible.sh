@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # test_reproducible.sh -- the downloads are reproducible: one commit built twice, from clones at
 # different paths, into build folders of different names, at different times (faketime), in
-# different time zones and locales, gives the same bytes; the Windows libraries of the two builds
-# come from two caches of their own.
+# different time zones and locales, gives the same bytes. The Windows and web libraries are
+# proven reproducible once per cache key: the first time, the second build's libraries are built
+# again from source in a cache of their own and compared byte for byte with the cached ones, and
+# a proof is kept beside the cache (library_proof.sh); later runs with the same key and build
+# scripts check the cached files against the proof's hashes and give the second build a copy of
+# them at another path. No proof, an unreadable one, changed scripts or a changed file: the
+# libraries are built and compared again, and the output says why.
 #
 #   bash test_reproducible.sh deb REPO                 the Debian package (tools/package), twice
 #   bash test_reproducible.sh windows REPO [ZIP SETUP] the zip and the setup (tools/package-windows)
@@ -32,6 +37,7 @@ case "$KIND:$#" in
   *) usage ;;
 esac
 TEST_NAME="reproducible-$KIND"
+source "$(dirname "${BASH_SOURCE[0]}")/library_proof.sh"
 
 log() { echo "[$TEST_NAME] $*"; }
 fail() {
@@ -131,6 +137,43 @@ checksums_match() {
   fi
 }
 
+# second_libraries DEPS: the second build's libraries, in a cache of its own
+# (WORK_DIR/cache/DEPS/<key>): a copy of the cached prefix of the first build when its proof
+# holds, else built again from source, compared file by file with the cached prefix and, when
+# the same, proven (the proof written beside the cache).
+second_libraries() {
+  local deps="$1" shared key scripts why files own
+  shared="$(env NODE_PATH=/usr/share/nodejs "$second/tools/$deps" --print-prefix 2>"$WORK_DIR/prefix.log")" ||
+    fail "the first build's libraries are not in the cache: $(tail -n 1 "$WORK_DIR/prefix.log")"
+  key="${shared##*/}"
+  own="$WORK_DIR/cache/$deps/$key"
+  scripts="$(proof_scripts_hash "$second" "$KIND")" || fail "cannot hash the build scripts of $KIND"
+  # One run at a time proves a key; another waits and then takes the proof.
+  exec 7>"$shared.proof.lock"
+  flock 7
+  if why="$(proof_check "$shared" "$scripts")"; then
+    log "libraries $key: proven reproducible by $shared.proof, every cached file has its hash; the second build takes a copy at $own"
+    proof_relocate "$shared" "$own" || fail "cannot copy $shared to $own"
+  else
+    log "libraries $key: $why; building them a second time and comparing"
+    files="$(proof_files "$shared")"
+    run_logged "$WORK_DIR/second-deps.log" env "${SECOND_ENV[@]}" BLASTBOARD_CACHE="$WORK_DIR/cache" \
+      NODE_PATH=/usr/share/nodejs "$second/tools/$deps"
+    [[ "$(tail -n 1 "$WORK_DIR/second-deps.log")" == "$own" ]] ||
+      fail "the second build's libraries are not in its own cache: $(tail -n 1 "$WORK_DIR/second-deps.log")"
+    if proof_compare "$shared" "$own" >"$WORK_DIR/libraries.diff"; then
+      proof_write "$shared" "$scripts" "$files" || fail "cannot write $shared.proof"
+      log "libraries $key: the two builds are the same bytes ($(printf '%s\n' "$files" | wc -l) files); proof written: $shared.proof"
+    else
+      DIFFERENT+=("the $deps libraries")
+      echo "DIFFERENT: the libraries of key $key, built twice ($shared, $own):"
+      cat "$WORK_DIR/libraries.diff"
+    fi
+  fi
+  flock -u 7
+  exec 7>&-
+}
+
 finish() {
   if ((${#DIFFERENT[@]})); then
     local IFS=';'
@@ -170,21 +213,18 @@ if [[ "$KIND" == web ]]; then
     log "first build: $FIRST_ZIP"
   fi
   second="$(clone second-at/a/deeper/path)"
-  run_logged "$WORK_DIR/second-deps.log" env "${SECOND_ENV[@]}" BLASTBOARD_CACHE="$WORK_DIR/cache" \
-    NODE_PATH=/usr/share/nodejs "$second/tools/web-deps"
+  second_libraries web-deps
   run_logged "$WORK_DIR/second.log" env "${SECOND_ENV[@]}" BLASTBOARD_CACHE="$WORK_DIR/cache" \
     "${SECOND_CLOCK[@]}" "$second/tools/package-web" "$second/out"
   second_zip="$(tail -n 1 "$WORK_DIR/second.log")"
-  [[ "$(tail -n 1 "$WORK_DIR/second-deps.log")" == "$WORK_DIR/cache/"* ]] ||
-    fail "the second build's libraries are not in its own cache: $(tail -n 1 "$WORK_DIR/second-deps.log")"
   same_bytes "${FIRST_ZIP##*/}" "$FIRST_ZIP" "$second_zip"
   checksums_match "$second/out" "${second_zip##*/}"
   finish
   exit 0
 fi
 
-# Windows: the second build's libraries are built into a cache of its own (a few minutes), with
-# the real clock: apt refuses archive indexes whose dates lie far from it.
+# Windows: the second build's libraries are in a cache of its own; when they are built again (a
+# few minutes), it is with the real clock: apt refuses archive indexes whose dates lie far from it.
 # A build made before the last commit carries the date of an older one: not HEAD's build.
 if [[ -n "$FIRST_ZIP" && "$DIRTY" == 0 && -z "${SOURCE_DATE_EPOCH:-}" ]] &&
    [[ "$(cat "$(dirname "$FIRST_ZIP")/source-date.txt" 2>/dev/null)" != "$(git -C "$REPO" log -1 --format=%ct)" ]]; then
@@ -201,14 +241,11 @@ else
   log "first build: $FIRST_ZIP and $FIRST_SETUP"
 fi
 second="$(clone second-at/a/deeper/path)"
-run_logged "$WORK_DIR/second-deps.log" env "${SECOND_ENV[@]}" BLASTBOARD_CACHE="$WORK_DIR/cache" \
-  "$second/tools/windows-deps"
+second_libraries windows-deps
 run_logged "$WORK_DIR/second.log" env "${SECOND_ENV[@]}" BLASTBOARD_CACHE="$WORK_DIR/cache" \
   "${SECOND_CLOCK[@]}" "$second/tools/package-windows" "$second/out"
 second_zip="$(tail -n 2 "$WORK_DIR/second.log" | head -n 1)"
 second_setup="$(tail -n 1 "$WORK_DIR/second.log")"
-[[ "$(tail -n 1 "$WORK_DIR/second-deps.log")" == "$WORK_DIR/cache/"* ]] ||
-  fail "the second build's libraries are not in its own cache: $(tail -n 1 "$WORK_DIR/second-deps.log")"
 same_bytes "${FIRST_ZIP##*/}" "$FIRST_ZIP" "$second_zip"
 same_bytes "${FIRST_SETUP##*/}" "$FIRST_SETUP" "$second_setup"
 checksums_match "$second/out" "${second_zip##*/}" "${second_setup##*/}"
