@@ -1,5 +1,11 @@
 # wine.sh -- Wine for the Windows build: a fresh prefix in the test's work folder, its server for the whole run, and no Windows process left after it.
 #
+# A new prefix costs about 7 core-seconds (wineboot copies some 700 MB of Wine's files into it);
+# with BLASTBOARD_WINE_TEMPLATE naming a prefix made once for the run (make_wine_prefix.sh, a
+# ctest fixture) each test takes a copy of it instead (under 1 core-second). A copy lies at
+# another path with another inode, so it gets a server of its own; Wine's pointer to the server's
+# folder is left out of the copy.
+#
 # start_wine runs after start_xvfb (Wine's processes must see DISPLAY from the first one on:
 # a server started without it breaks later starts) and before the first start of the game;
 # stop_desktop ends the server and every process of the prefix.
@@ -23,8 +29,8 @@ wine_processes() {
 }
 
 # start_wine [FOLDER]: makes a new prefix in FOLDER (default WORK_DIR/wine; about 7 s and
-# 700 MB), with the server kept running until stop_wine, so that each start of the game finds
-# it warm.
+# 700 MB), or copies BLASTBOARD_WINE_TEMPLATE there, with the server kept running until
+# stop_wine, so that each start of the game finds it warm.
 start_wine() {
   [[ -n "${DISPLAY:-}" ]] || fail "start_wine before start_xvfb: Wine must see DISPLAY from its first process"
   [[ -x "$WINE64" ]] || fail "no $WINE64 (Debian package wine64)"
@@ -33,18 +39,28 @@ start_wine() {
   export WINEPREFIX="${1:-$WORK_DIR/wine}" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
   mkdir -p "$WINEPREFIX"
   WINE_STARTED=1
-  "$WINESERVER" -p || fail "wineserver -p failed"
-  local started=$SECONDS
-  timeout 300 "$WINE64" wineboot -i >"$WORK_DIR/wineboot.log" 2>&1 ||
-    fail "wineboot -i failed: $(tail -n 5 "$WORK_DIR/wineboot.log")"
-  # Players have Windows 10 or 11, where SDL takes other paths than on the Windows 7 that a new
-  # prefix reports.
-  timeout 120 "$WINE64" winecfg -v win10 >>"$WORK_DIR/wineboot.log" 2>&1 ||
-    fail "winecfg -v win10 failed: $(tail -n 5 "$WORK_DIR/wineboot.log")"
+  local started=$SECONDS how=made
+  if [[ -n "${BLASTBOARD_WINE_TEMPLATE:-}" ]]; then
+    [[ -f "$BLASTBOARD_WINE_TEMPLATE/system.reg" ]] ||
+      fail "BLASTBOARD_WINE_TEMPLATE=$BLASTBOARD_WINE_TEMPLATE is no Wine prefix"
+    cp -a "$BLASTBOARD_WINE_TEMPLATE/." "$WINEPREFIX/" || fail "cannot copy the Wine prefix $BLASTBOARD_WINE_TEMPLATE"
+    rm -f "$WINEPREFIX/wineserver"
+    how="copied from $BLASTBOARD_WINE_TEMPLATE"
+    "$WINESERVER" -p || fail "wineserver -p failed"
+  else
+    "$WINESERVER" -p || fail "wineserver -p failed"
+    timeout 300 "$WINE64" wineboot -i >"$WORK_DIR/wineboot.log" 2>&1 ||
+      fail "wineboot -i failed: $(tail -n 5 "$WORK_DIR/wineboot.log")"
+    # Players have Windows 10 or 11, where SDL takes other paths than on the Windows 7 that a
+    # new prefix reports.
+    timeout 120 "$WINE64" winecfg -v win10 >>"$WORK_DIR/wineboot.log" 2>&1 ||
+      fail "winecfg -v win10 failed: $(tail -n 5 "$WORK_DIR/wineboot.log")"
+  fi
+  # Also boots the session of a copied prefix (Wine's services), before the game's first start.
   local version
   version="$(timeout 60 "$WINE64" cmd /c ver 2>&1 | tr -d '\r')"
   [[ "$version" =~ Windows\ 10\.0\.[0-9]+ ]] || fail "the Wine prefix reports '$version', not Windows 10"
-  log "Wine prefix (${BASH_REMATCH[0]}) made in about $((SECONDS - started)) s"
+  log "Wine prefix (${BASH_REMATCH[0]}) $how in about $((SECONDS - started)) s"
 }
 
 # stop_wine: ends the prefix's server and with it every Windows process of the run, waits for
