@@ -46,17 +46,18 @@ start_wine() {
     cp -a "$BLASTBOARD_WINE_TEMPLATE/." "$WINEPREFIX/" || fail "cannot copy the Wine prefix $BLASTBOARD_WINE_TEMPLATE"
     rm -f "$WINEPREFIX/wineserver"
     how="copied from $BLASTBOARD_WINE_TEMPLATE"
-    "$WINESERVER" -p || fail "wineserver -p failed"
-  else
-    "$WINESERVER" -p || fail "wineserver -p failed"
-    timeout 300 "$WINE64" wineboot -i >"$WORK_DIR/wineboot.log" 2>&1 ||
-      fail "wineboot -i failed: $(tail -n 5 "$WORK_DIR/wineboot.log")"
+  fi
+  "$WINESERVER" -p || fail "wineserver -p failed"
+  # In a copy, only the session's start: Wine's services, which live as long as the server, with
+  # their output here (started by the command substitution below, they would hold it open).
+  timeout 300 "$WINE64" wineboot -i </dev/null >"$WORK_DIR/wineboot.log" 2>&1 ||
+    fail "wineboot -i failed: $(tail -n 5 "$WORK_DIR/wineboot.log")"
+  if [[ -z "${BLASTBOARD_WINE_TEMPLATE:-}" ]]; then
     # Players have Windows 10 or 11, where SDL takes other paths than on the Windows 7 that a
     # new prefix reports.
     timeout 120 "$WINE64" winecfg -v win10 >>"$WORK_DIR/wineboot.log" 2>&1 ||
       fail "winecfg -v win10 failed: $(tail -n 5 "$WORK_DIR/wineboot.log")"
   fi
-  # Also boots the session of a copied prefix (Wine's services), before the game's first start.
   local version
   version="$(timeout 60 "$WINE64" cmd /c ver 2>&1 | tr -d '\r')"
   [[ "$version" =~ Windows\ 10\.0\.[0-9]+ ]] || fail "the Wine prefix reports '$version', not Windows 10"
