@@ -52,12 +52,11 @@ start_wine() {
   # their output here (started by the command substitution below, they would hold it open).
   timeout 300 "$WINE64" wineboot -i </dev/null >"$WORK_DIR/wineboot.log" 2>&1 ||
     fail "wineboot -i failed: $(tail -n 5 "$WORK_DIR/wineboot.log")"
-  if [[ -z "${BLASTBOARD_WINE_TEMPLATE:-}" ]]; then
-    # Players have Windows 10 or 11, where SDL takes other paths than on the Windows 7 that a
-    # new prefix reports.
-    timeout 120 "$WINE64" winecfg -v win10 >>"$WORK_DIR/wineboot.log" 2>&1 ||
-      fail "winecfg -v win10 failed: $(tail -n 5 "$WORK_DIR/wineboot.log")"
-  fi
+  # Players have Windows 10 or 11, where SDL takes other paths than on the Windows 7 that a new
+  # prefix reports. In a copy (already Windows 10) it also starts the desktop, which writes this
+  # display's devices into the registry as in a new prefix, before any test looks at it.
+  timeout 120 "$WINE64" winecfg -v win10 >>"$WORK_DIR/wineboot.log" 2>&1 ||
+    fail "winecfg -v win10 failed: $(tail -n 5 "$WORK_DIR/wineboot.log")"
   local version
   version="$(timeout 60 "$WINE64" cmd /c ver 2>&1 | tr -d '\r')"
   [[ "$version" =~ Windows\ 10\.0\.[0-9]+ ]] || fail "the Wine prefix reports '$version', not Windows 10"
