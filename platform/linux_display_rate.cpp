@@ -7,7 +7,13 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 
-static int RandrEventBase = -1;  // RandR's first event number; -1 until the changes are watched
+// RandR's changes are watched on a connection of the game's own. Selected on SDL's connection
+// (SDL 2.26 selects output changes there itself), they never reach the game: measured with a
+// bare SDL program on Xorg's dummy driver, no RandR event came through SDL's event loop, nor
+// through Xlib's queue of that connection, unless SDL's own RandR use was turned off; on a
+// connection of its own every CRTC change came at once.
+static Display* Watcher = nullptr;
+static int RandrEventBase = 0;  // RandR's first event number on Watcher
 
 // The game's own X11 connection and window, false when the window is not an X11 one.
 static bool X11Window(Display*& Connection, Window& Id) {
@@ -89,22 +95,45 @@ int ReadSystemDisplays(DisplayReport* Displays, int Most, ScreenBox& Window) {
 }
 
 void WatchDisplayChanges() {
+  StopWatchingDisplayChanges();
   Display* Connection;
   ::Window Id;
-  if (!X11Window(Connection, Id) || !RandrUsable(Connection)) return;
+  if (!X11Window(Connection, Id)) return;
+  Watcher = XOpenDisplay(DisplayString(Connection));
+  if (Watcher == nullptr) return;
   int ErrorBase;
-  XRRQueryExtension(Connection, &RandrEventBase, &ErrorBase);
-  // Replaces this connection's selection on the root, SDL's output changes included.
-  XRRSelectInput(Connection, DefaultRootWindow(Connection),
+  if (!RandrUsable(Watcher) || !XRRQueryExtension(Watcher, &RandrEventBase, &ErrorBase)) {
+    StopWatchingDisplayChanges();
+    return;
+  }
+  XRRSelectInput(Watcher, DefaultRootWindow(Watcher),
                  RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
-  XFlush(Connection);
+  XFlush(Watcher);
 }
 
-bool DisplaysChanged(const SDL_SysWMmsg* Message) {
-  if (RandrEventBase < 0 || Message == nullptr || Message->subsystem != SDL_SYSWM_X11) return false;
-  const XEvent& Event = Message->msg.x11.event;
-  if (Event.type == RandrEventBase + RRScreenChangeNotify) return true;
-  if (Event.type != RandrEventBase + RRNotify) return false;
-  const int Kind = reinterpret_cast<const XRRNotifyEvent&>(Event).subtype;
-  return Kind == RRNotify_CrtcChange || Kind == RRNotify_OutputChange;
+void StopWatchingDisplayChanges() {
+  if (Watcher != nullptr) XCloseDisplay(Watcher);
+  Watcher = nullptr;
+}
+
+// SDL's connection is not told: SDL's messages come as X11 events, read above.
+bool DisplaysChanged(const SDL_SysWMmsg*) {
+  return false;
+}
+
+bool DisplayChangesTold() {
+  if (Watcher == nullptr) return false;
+  bool Told = false;
+  // Only RandR's events are selected; an output property change is no display change.
+  while (XPending(Watcher) > 0) {
+    XEvent Event;
+    XNextEvent(Watcher, &Event);
+    if (Event.type == RandrEventBase + RRScreenChangeNotify) {
+      Told = true;
+    } else if (Event.type == RandrEventBase + RRNotify) {
+      const int Kind = reinterpret_cast<const XRRNotifyEvent&>(Event).subtype;
+      Told = Told || Kind == RRNotify_CrtcChange || Kind == RRNotify_OutputChange;
+    }
+  }
+  return Told;
 }

@@ -41,8 +41,6 @@ void ResetWindowState() {
   // millisecond while a joypad is open, and wake every 3 s without one, to update the joypads;
   // PumpWindowEvents updates them instead.
   if (PlatformWindow != nullptr) SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
-  // The system's own messages, for its word that a display changed (DisplaysChanged).
-  if (PlatformWindow != nullptr) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
 static bool WindowActive() {
@@ -113,7 +111,7 @@ void PumpWindowEvents() {
   ReadSystemWindowState(Focused, Minimised);
   if (Exposed) ShowLastPicture();
   PlaceWindowOnceFramed();
-  if (DisplayMayDiffer) FollowDisplayRate();
+  if (DisplayChangesTold() || DisplayMayDiffer) FollowDisplayRate();
 }
 
 // Sleeps until the window has an event, at most LongestWaitMilliseconds, and leaves the event

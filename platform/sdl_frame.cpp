@@ -127,6 +127,7 @@ void EndFrames() {
   if (Back != nullptr) SDL_DestroyTexture(Back);
   if (Shown != nullptr) SDL_DestroyTexture(Shown);
   Back = Shown = nullptr;
+  StopWatchingDisplayChanges();
   EndPacingSleep();
 }
 

@@ -110,14 +110,19 @@ void NoteWaitBeforeNextFlip();
 // whole number for the window's display stands in.
 int ReadSystemDisplays(DisplayReport* Displays, int Most, ScreenBox& Window);
 
-// Asks the system to tell the game when displays change. X11: RandR's screen, CRTC and output
-// changes, selected on the game's own connection (SDL selects only output changes). Windows:
-// nothing to ask, every top-level window is sent WM_DISPLAYCHANGE.
+// Asks the system to tell the game when displays change, and stops asking. X11: a connection
+// of the game's own selects RandR's screen, CRTC and output changes (SDL's connection is not told
+// them, see linux_display_rate.cpp). Windows: SDL passes the window's messages on
+// (SDL_SYSWMEVENT), for WM_DISPLAYCHANGE, which every top-level window is sent.
 void WatchDisplayChanges();
+void StopWatchingDisplayChanges();
 
-// True when Message (from an SDL_SYSWMEVENT) tells that a display changed: one of the RandR
-// events above, or WM_DISPLAYCHANGE. The window's own moves come as SDL window events.
+// True when Message (from an SDL_SYSWMEVENT) tells that a display changed: WM_DISPLAYCHANGE.
 bool DisplaysChanged(const SDL_SysWMmsg* Message);
+
+// True when the system told of a display change since the last call (X11: RandR's events on the
+// watching connection), without waiting. Never true where the word comes as a message.
+bool DisplayChangesTold();
 
 // ---- linux_clock.cpp, windows_clock.cpp, web_clock.cpp: the pacing clock, the sleep ----------
 

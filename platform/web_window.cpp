@@ -74,7 +74,11 @@ int ReadSystemDisplays(DisplayReport*, int, ScreenBox&) {
   return 0;
 }
 void WatchDisplayChanges() {}
+void StopWatchingDisplayChanges() {}
 bool DisplaysChanged(const SDL_SysWMmsg*) {
+  return false;
+}
+bool DisplayChangesTold() {
   return false;
 }
 

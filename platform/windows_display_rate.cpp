@@ -112,8 +112,19 @@ int ReadSystemDisplays(DisplayReport* Displays, int Most, ScreenBox& Window) {
   return List.Count;
 }
 
-// Every top-level window is sent WM_DISPLAYCHANGE: nothing to ask for.
-void WatchDisplayChanges() {}
+// Every top-level window is sent WM_DISPLAYCHANGE; SDL passes it on as a message of the system.
+void WatchDisplayChanges() {
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+void StopWatchingDisplayChanges() {
+  SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
+}
+
+// The word comes as WM_DISPLAYCHANGE.
+bool DisplayChangesTold() {
+  return false;
+}
 
 bool DisplaysChanged(const SDL_SysWMmsg* Message) {
   return Message != nullptr && Message->subsystem == SDL_SYSWM_WINDOWS &&
