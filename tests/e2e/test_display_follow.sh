@@ -10,6 +10,12 @@
 # new period).
 #
 #   bash test_display_follow.sh GAME SOURCE_DIR
+#
+# The Linux build only. Under Wine 8 on the same two displays a running Windows program is told
+# of the move (MonitorFromWindow gives the second monitor and EnumDisplaySettings its 60 Hz)
+# but not of a mode changed with xrandr (no WM_DISPLAYCHANGE, and the monitor still reads its
+# old rate), and Wine paints the window to X on its own schedule, merging flips on a busy machine
+# (one in seven at 60 Hz under a load of 20): its flips cannot be counted within 1 % here.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 FIRST_RATE=144    # the first display (DUMMY0, primary), where the game starts
