@@ -3,11 +3,13 @@
 # Each rate is measured over a window that starts a second after the change (the goal is the
 # new rate within 2 s) and lasts MEASURE_MS. Several seconds, because the server's time stamps
 # are whole milliseconds and a flip at either end of the window may come a few ms late on a
-# loaded machine: over 6 s that is at most about 0.2 %, well inside the 1 % the test allows.
-# The pacer's deadlines are absolute, so late flips do not shift the rate over the window.
+# loaded machine: over 6 s that is at most about 0.2 %. The deadlines are absolute, so flips
+# that came late are made up by the next ones; but a stall longer than the pacer makes up (60
+# periods: 0.4 s at 144 Hz, seen on two cores under a load of 20) starts its schedule anew and
+# those flips are lost. That is the machine, not the rate the flips follow: such a gap is left
+# out of the window's time and count, and the log says how many there were.
 # The log also reports, for each change, how soon a whole second of flips matched the new rate
-# and the shortest flip interval around the change (the goal there: no interval under half the
-# new period).
+# and the flip intervals around the change (the goal there: none under half the new period).
 #
 #   bash test_display_follow.sh GAME SOURCE_DIR
 #
@@ -38,9 +40,10 @@ flips_until() {
 }
 
 # flip_rates CHANGE_MS EXACT_RATE: from the flips, prints
-#   RATE SETTLED_MS SHORT LATER_SHORT AROUND
+#   RATE STALLS SETTLED_MS SHORT LATER_SHORT AROUND
 # RATE the flips a second over [CHANGE_MS + START_AFTER_MS, + MEASURE_MS] by the server's time
-# stamps; SETTLED_MS how long after CHANGE_MS the first whole second of flips (windows started
+# stamps, leaving out the STALLS gaps longer than the pacer makes up (60 periods of EXACT_RATE);
+# SETTLED_MS how long after CHANGE_MS the first whole second of flips (windows started
 # every 10 ms) was within 1 % of EXACT_RATE; SHORT how many intervals between flips were shorter
 # than half a period of EXACT_RATE from 0.2 s before the change to 2 s after it, LATER_SHORT how
 # many in as long a stretch from 3 s after it (a busy machine or server makes some anywhere);
@@ -49,27 +52,27 @@ flips_until() {
 # it reads several at once.
 flip_rates() {
   awk -v change="$1" -v exact="$2" -v from="$START_AFTER_MS" -v span="$MEASURE_MS" '
+    # The flips a second between the server times A and B, gaps over LONGEST ms left out (and
+    # counted in stalls).
+    function rate_in(a, b, longest,    i, count, time, gap) {
+      count = time = stalls = 0
+      for (i = 2; i <= NR; i++) {
+        if (server[i - 1] < a || server[i] > b) continue
+        gap = server[i] - server[i - 1]
+        if (gap > longest) { stalls++; continue }
+        count++
+        time += gap
+      }
+      return time > 0 ? count * 1000 / time : 0
+    }
     { server[NR] = $1 }
     END {
-      first = last = 0
-      for (i = 1; i <= NR; i++) {
-        if (server[i] < change + from || server[i] > change + from + span) continue
-        if (!first) first = i
-        last = i
-      }
-      rate = (last > first) ? (last - first) * 1000 / (server[last] - server[first]) : 0
+      rate = rate_in(change + from, change + from + span, 60 * 1000 / exact)
+      whole_stalls = stalls
       settled = -1
       for (start = change; start <= change + from + span - 1000 && settled < 0; start += 10) {
-        a = b = 0
-        for (i = 1; i <= NR; i++) {
-          if (server[i] < start || server[i] > start + 1000) continue
-          if (!a) a = i
-          b = i
-        }
-        if (b > a) {
-          r = (b - a) * 1000 / (server[b] - server[a])
-          if (r >= exact * 0.99 && r <= exact * 1.01) settled = start - change
-        }
+        r = rate_in(start, start + 1000, 1e9)
+        if (r >= exact * 0.99 && r <= exact * 1.01) settled = start - change
       }
       half = 500 / exact
       short = later = 0
@@ -82,7 +85,7 @@ flip_rates() {
         }
         if (server[i] >= change + 3000 && server[i] <= change + 5200 && gap < half) later++
       }
-      printf "%.3f %d %d %d %s\n", rate, settled, short, later, around
+      printf "%.3f %d %d %d %d %s\n", rate, whole_stalls, settled, short, later, around
     }' "$FLIPS_FILE"
 }
 
@@ -90,13 +93,13 @@ flip_rates() {
 # stamp) has passed, logs the numbers and fails unless the flips a second over it are within 1 %
 # of the exact rate of a RATE Hz mode.
 check_rate() {
-  local what="$1" rate="$2" change="$3" exact measured settled short later around
+  local what="$1" rate="$2" change="$3" exact measured stalls settled short later around
   exact="$(xorg_mode_rate "$rate")"
   wait_for $((WAIT_SECONDS + (START_AFTER_MS + MEASURE_MS) / 1000)) "flips $what" \
     flips_until $((change + START_AFTER_MS + MEASURE_MS))
-  read -r measured settled short later around <<<"$(flip_rates "$change" "$exact")"
+  read -r measured stalls settled short later around <<<"$(flip_rates "$change" "$exact")"
   log "$what: $measured flips a second from $START_AFTER_MS ms after the change over" \
-    "$MEASURE_MS ms, expected $exact; a whole second of flips within 1 % from $settled ms after" \
+    "$MEASURE_MS ms ($stalls stalls left out), expected $exact; a whole second of flips within 1 % from $settled ms after" \
     "the change; intervals under half a period ($(awk -v r="$exact" 'BEGIN { printf "%.2f", 500 / r }')" \
     "ms): $short from 0.2 s before to 2 s after the change, $later in as long a stretch 3 s" \
     "after; intervals (ms) to 0.4 s after: $around"
