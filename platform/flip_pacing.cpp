@@ -9,13 +9,21 @@ static constexpr int LongestTrialGap = 512;    // the gap doubles up to this (ab
 
 enum TrialVerdict { TrialVoid, TrialFailed, TrialTrusted };
 
-void StartFlipPacer(FlipPacer& Pacer, TickPeriod Period, bool VsyncRequested) {
-  Pacer = FlipPacer{};
+// Sets the period a flip, fraction of a tick included; the fractions owed start at none.
+static void SetPeriod(FlipPacer& Pacer, TickPeriod Period) {
   Pacer.Period = Period.Whole > 0 ? Period.Whole : 1;
+  Pacer.PeriodRest = 0;
+  Pacer.PeriodDivisor = 1;
+  Pacer.Carried = 0;
   if (Period.Whole > 0 && Period.Divisor > 0 && Period.Rest < Period.Divisor) {
     Pacer.PeriodRest = Period.Rest;
     Pacer.PeriodDivisor = Period.Divisor;
   }
+}
+
+void StartFlipPacer(FlipPacer& Pacer, TickPeriod Period, bool VsyncRequested) {
+  Pacer = FlipPacer{};
+  SetPeriod(Pacer, Period);
   Pacer.ProbeAllowed = VsyncRequested;
   Pacer.TrialGap = FirstTrialGap;
   // The trial starts at the first flip: until it ends nothing sleeps, so a real vsync is not
@@ -27,6 +35,34 @@ void StartFlipPacer(FlipPacer& Pacer, uint64_t Period, bool VsyncRequested) {
   TickPeriod Whole;
   Whole.Whole = Period;
   StartFlipPacer(Pacer, Whole, VsyncRequested);
+}
+
+void ChangeFlipPeriod(FlipPacer& Pacer, TickPeriod Period) {
+  FlipPacer Wanted;
+  SetPeriod(Wanted, Period);
+  if (Wanted.Period == Pacer.Period &&
+      Wanted.PeriodRest * Pacer.PeriodDivisor == Pacer.PeriodRest * Wanted.PeriodDivisor)
+    return;
+  SetPeriod(Pacer, Period);
+  if (!Pacer.Anchored) return;  // no flip yet: the first one anchors the schedule anyway
+  Pacer.RateChanged = true;
+  // A vsync that waits adds its own wait to the hold: half a period keeps the interval within
+  // one and a half.
+  Pacer.HoldUntil = Pacer.LastPresent + (Pacer.Mode == PaceByDeadline ? Pacer.Period
+                                                                        : Pacer.Period / 2);
+  // A trial's or a trusted vsync's intervals were measured at the old rate: a new trial starts
+  // at the next flip. On deadlines nothing more changes: a trial now would run flips without
+  // sleeps.
+  if (Pacer.Mode != PaceByDeadline) {
+    Pacer.Mode = ProbeVsync;
+    Pacer.TrialFlip = 0;
+  }
+}
+
+uint64_t HoldPresent(FlipPacer& Pacer) {
+  const uint64_t Until = Pacer.HoldUntil;
+  Pacer.HoldUntil = 0;
+  return Until;
 }
 
 // The deadline one refresh after Deadline: the fractions of a tick are carried from flip to
@@ -63,6 +99,12 @@ static uint64_t AdvanceDeadline(FlipPacer& Pacer, uint64_t AfterPresent) {
     Pacer.Anchored = true;
     Pacer.Deadline = AfterPresent;
     return AfterPresent;
+  }
+  if (Pacer.RateChanged) {
+    // The present was held to a new period after the last: the schedule starts from it.
+    Pacer.RateChanged = false;
+    Pacer.Waited = false;
+    return RestartSchedule(Pacer, AfterPresent);
   }
   const uint64_t Next = OnePeriodAfter(Pacer, Pacer.Deadline);
   const uint64_t Limit = (Pacer.Waited ? 1 : LatePeriodsCaughtUp) * Pacer.Period;
@@ -201,5 +243,6 @@ uint64_t PlanFlip(FlipPacer& Pacer, uint64_t AfterPresent) {
       break;
   }
   Pacer.LastReturn = std::max(Until, AfterPresent);
+  Pacer.LastPresent = AfterPresent;
   return Until;
 }

@@ -32,6 +32,9 @@ struct FlipPacer {
   bool Anchored = false;      // false until the first flip: no deadline yet
   uint64_t Deadline = 0;      // the latest flip's deadline: the next one is a period later
   uint64_t LastReturn = 0;    // when the latest flip returned, as planned
+  uint64_t LastPresent = 0;   // when the latest flip's present ended
+  uint64_t HoldUntil = 0;     // after a rate change: the next present waits until then
+  bool RateChanged = false;   // the next flip starts the schedule anew at the new period
   uint64_t FrameCost = 0;     // work and present of the latest frame that kept its schedule
   bool ProbeAllowed = false;  // vsync requested and no trial has definitely failed
   int FlipsToTrial = 0;       // deadline-paced flips left before the next trial starts
@@ -52,6 +55,21 @@ void StartFlipPacer(FlipPacer& Pacer, TickPeriod Period, bool VsyncRequested);
 
 // The same for a period of whole ticks.
 void StartFlipPacer(FlipPacer& Pacer, uint64_t Period, bool VsyncRequested);
+
+// The display's rate changed while the flips run (the window moved to another display, or the
+// display took another mode), told between two flips: the flips take the new Period at once,
+// with no burst of flips to catch up and no stall. The next present waits (HoldPresent) until a
+// new period after the latest one on deadlines, half of one where a vsync may wait too, and the
+// schedule starts again from it. A trusted or probed vsync is tried again at the new rate (a
+// vsync that really waits follows the display; one trusted at the old rate is not yet known
+// to). The same period again changes nothing.
+void ChangeFlipPeriod(FlipPacer& Pacer, TickPeriod Period);
+
+// Called right before each present: the time until which the caller sleeps before presenting;
+// an answer not after the present's own time means no sleep. Only after ChangeFlipPeriod is it
+// ever later: a change to a longer period would otherwise let the frame already under way come
+// at the old, shorter interval.
+uint64_t HoldPresent(FlipPacer& Pacer);
 
 // Called right after each present with the time it returned (AfterPresent). Answers the time
 // until which the caller sleeps before the flip returns; an answer <= AfterPresent means no

@@ -1,6 +1,8 @@
 // refresh_rate.cpp -- which reported refresh rate to believe, and the period it gives.
 #include "platform/refresh_rate.h"
 
+#include <algorithm>
+
 // Products of two reported numbers may pass 64 bits: all comparisons are made on 128.
 typedef unsigned __int128 Wide;
 
@@ -64,32 +66,71 @@ static bool FromCompositor(const RefreshReports& Reports, RefreshRate& Rate) {
   return !FromDisplayPath(Reports.DisplayPath, Path) || Agree(Rate, Path);
 }
 
-static RefreshRate FromWholeNumber(int Whole) {
-  RefreshRate Rate;
-  if (Whole < int(LowestRefreshRate) || Whole > int(HighestRefreshRate)) {
-    Rate.Numerator = FallbackHz;
-    Rate.Denominator = 1;
-    return Rate;
-  }
+static bool FromWholeNumber(int Whole, RefreshRate& Rate) {
+  if (Whole < int(LowestRefreshRate) || Whole > int(HighestRefreshRate)) return false;
   const uint64_t Next = uint64_t(Whole) + 1;
   if (Next % 24 == 0 || Next % 30 == 0) {
     // Windows labels 59.94 Hz (60000/1001) as 59: the label was truncated.
     const uint64_t Divisor = CommonDivisor(Next * 1000, 1001);
     Rate.Numerator = Next * 1000 / Divisor;
     Rate.Denominator = 1001 / Divisor;
-    return Rate;
+    return true;
   }
   Rate.Numerator = uint64_t(Whole);
   Rate.Denominator = 1;
-  return Rate;
+  return true;
+}
+
+bool UsableRefreshRate(const RefreshReports& Reports, RefreshRate& Rate) {
+  RefreshRate Found;
+  if (!FromRandr(Reports.Randr, Found) && !FromCompositor(Reports, Found) &&
+      !FromDisplayPath(Reports.DisplayPath, Found) && !FromWholeNumber(Reports.WholeRate, Found))
+    return false;
+  Rate = Found;
+  return true;
 }
 
 RefreshRate ChooseRefreshRate(const RefreshReports& Reports) {
   RefreshRate Rate;
-  if (FromRandr(Reports.Randr, Rate)) return Rate;
-  if (FromCompositor(Reports, Rate)) return Rate;
-  if (FromDisplayPath(Reports.DisplayPath, Rate)) return Rate;
-  return FromWholeNumber(Reports.WholeRate);
+  Rate.Numerator = FallbackHz;
+  Rate.Denominator = 1;
+  UsableRefreshRate(Reports, Rate);
+  return Rate;
+}
+
+// The area Window shares with Box, in pixels (0 when apart or either is empty).
+static uint64_t SharedArea(ScreenBox Box, ScreenBox Window) {
+  // In 64 bits: a box at the far end of int's range must not overflow its right edge.
+  const int64_t Left = std::max<int64_t>(Box.Left, Window.Left);
+  const int64_t Top = std::max<int64_t>(Box.Top, Window.Top);
+  const int64_t Right = std::min<int64_t>(int64_t(Box.Left) + Box.Width,
+                                          int64_t(Window.Left) + Window.Width);
+  const int64_t Bottom = std::min<int64_t>(int64_t(Box.Top) + Box.Height,
+                                           int64_t(Window.Top) + Window.Height);
+  if (Right <= Left || Bottom <= Top) return 0;
+  return uint64_t(Right - Left) * uint64_t(Bottom - Top);
+}
+
+int ChooseDisplay(const DisplayReport* Displays, int Count, ScreenBox Window) {
+  int Best = -1;
+  uint64_t BestArea = 0;
+  for (int Index = 0; Index < Count; ++Index) {
+    const uint64_t Area = SharedArea(Displays[Index].Box, Window);
+    const bool Wins = Best < 0 || Area > BestArea ||
+                      (Area == BestArea && Displays[Index].Primary && !Displays[Best].Primary);
+    if (!Wins) continue;
+    Best = Index;
+    BestArea = Area;
+  }
+  return Best;
+}
+
+RefreshRate FollowRefreshRate(const DisplayReport* Displays, int Count, ScreenBox Window,
+                              RefreshRate Last) {
+  const int Chosen = ChooseDisplay(Displays, Count, Window);
+  RefreshRate Rate = Last;
+  if (Chosen >= 0) UsableRefreshRate(Displays[Chosen].Reports, Rate);
+  return Rate;
 }
 
 TickPeriod RefreshPeriodOf(RefreshRate Rate, uint64_t TicksPerSecond) {

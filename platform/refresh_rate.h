@@ -57,6 +57,38 @@ constexpr uint64_t HighestRefreshRate = 1000;  // Hz
 // The answer is in lowest terms.
 RefreshRate ChooseRefreshRate(const RefreshReports& Reports);
 
+// The same choice without the fallback: false when no source gives a usable rate (nothing
+// reported, 0, or a rate out of range), and Rate is then left alone.
+bool UsableRefreshRate(const RefreshReports& Reports, RefreshRate& Rate);
+
+// A rectangle on the desktop, in pixels (left and top included, Width x Height).
+struct ScreenBox {
+  int Left = 0;
+  int Top = 0;
+  int Width = 0;
+  int Height = 0;
+};
+
+// One display (an X11 CRTC, a Windows monitor) and what its system reports of its rate.
+struct DisplayReport {
+  ScreenBox Box;
+  bool Primary = false;
+  RefreshReports Reports;
+};
+
+constexpr int MostDisplays = 16;  // the system files read at most this many displays
+
+// The display that holds the largest part of Window, as Windows picks a window's monitor: on a
+// tie (a window split evenly, or one outside every display) the primary one, else the first of
+// the tied. -1 when Count is 0.
+int ChooseDisplay(const DisplayReport* Displays, int Count, ScreenBox Window);
+
+// The rate to pace at for a window at Window: that of the display ChooseDisplay picks. When that
+// display reports no usable rate (or there is none), the rate stays Last: the last good one,
+// the 60 Hz fallback before any.
+RefreshRate FollowRefreshRate(const DisplayReport* Displays, int Count, ScreenBox Window,
+                              RefreshRate Last);
+
 // One refresh in ticks of a clock of TicksPerSecond, as a whole part and a remainder:
 // Whole + Rest / Divisor ticks, with Rest < Divisor.
 struct TickPeriod {

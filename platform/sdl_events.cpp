@@ -59,11 +59,18 @@ void PumpWindowEvents() {
   // Nothing redraws a window by itself: an uncovered or restored window is exposed, and shows
   // the last flipped picture again (once for however many exposures came together).
   bool Exposed = false;
+  // The flips follow the display the window is on: its rate is read again (once for however
+  // many moves came together) when the window moved or a display changed.
+  bool DisplayMayDiffer = false;
   SDL_JoystickUpdate();  // before the loop, which then takes the joypads' events out too
   SDL_Event Event;
   while (SDL_PollEvent(&Event)) {
     if (Event.type == SDL_QUIT) {
       CloseWindow();
+    } else if (Event.type == SDL_SYSWMEVENT) {
+      DisplayMayDiffer = DisplayMayDiffer || DisplaysChanged(Event.syswm.msg);
+    } else if (Event.type == SDL_DISPLAYEVENT) {
+      DisplayMayDiffer = true;
     } else if (Event.type == SDL_JOYDEVICEADDED) {
       NoteJoypadAttached(Event.jdevice.which);
     } else if (Event.type == SDL_WINDOWEVENT && Event.window.windowID == Id) {
@@ -91,6 +98,10 @@ void PumpWindowEvents() {
         case SDL_WINDOWEVENT_CLOSE:
           CloseWindow();
           break;
+        case SDL_WINDOWEVENT_MOVED:
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+          DisplayMayDiffer = true;
+          break;
         default:
           break;
       }
@@ -100,6 +111,7 @@ void PumpWindowEvents() {
   ReadSystemWindowState(Focused, Minimised);
   if (Exposed) ShowLastPicture();
   PlaceWindowOnceFramed();
+  if (DisplayChangesTold() || DisplayMayDiffer) FollowDisplayRate();
 }
 
 // Sleeps until the window has an event, at most LongestWaitMilliseconds, and leaves the event

@@ -40,16 +40,35 @@ void SetFlipPacing(bool On) {
   if (On) StartFlipPacer(Pacer, FlipPeriod, VsyncRequested);
 }
 
-// One refresh of the window's display in ticks of the pacing clock, from the exact rate where
-// the system tells it, else from SDL's whole number.
-static TickPeriod RefreshPeriod() {
-  RefreshReports Reports;
-  SDL_DisplayMode Mode;
-  const int Display = SDL_GetWindowDisplayIndex(PlatformWindow);
-  if (Display >= 0 && SDL_GetCurrentDisplayMode(Display, &Mode) == 0)
-    Reports.WholeRate = Mode.refresh_rate;
-  ReadExactRefreshRate(Reports);
-  return RefreshPeriodOf(ChooseRefreshRate(Reports), PacingClockFrequency());
+// The rate the flips follow: the last good one the window's display reported, 60 Hz before any.
+static RefreshRate DisplayRate;
+static DisplayReport Displays[MostDisplays];
+
+// The rate of the display that holds the largest part of the window, exact where the system
+// tells it, else SDL's whole number for the window's display; the last good rate where neither
+// gives one.
+static RefreshRate ReadDisplayRate() {
+  ScreenBox Window;
+  int Count = ReadSystemDisplays(Displays, MostDisplays, Window);
+  if (Count == 0) {
+    Count = 1;
+    Displays[0] = DisplayReport{};
+    SDL_DisplayMode Mode;
+    const int Display = SDL_GetWindowDisplayIndex(PlatformWindow);
+    if (Display >= 0 && SDL_GetCurrentDisplayMode(Display, &Mode) == 0)
+      Displays[0].Reports.WholeRate = Mode.refresh_rate;
+  }
+  return FollowRefreshRate(Displays, Count, Window, DisplayRate);
+}
+
+void FollowDisplayRate() {
+  if (PlatformRenderer == nullptr) return;
+  const RefreshRate Rate = ReadDisplayRate();
+  if (Rate.Numerator == DisplayRate.Numerator && Rate.Denominator == DisplayRate.Denominator)
+    return;
+  DisplayRate = Rate;
+  FlipPeriod = RefreshPeriodOf(Rate, PacingClockFrequency());
+  ChangeFlipPeriod(Pacer, FlipPeriod);
 }
 
 void NoteWaitBeforeNextFlip() {
@@ -94,7 +113,10 @@ bool StartFrames(char* Why, std::size_t WhySize) {
   SDL_RenderClear(PlatformRenderer);
   SDL_RenderPresent(PlatformRenderer);
   SDL_SetRenderTarget(PlatformRenderer, Back);
-  FlipPeriod = RefreshPeriod();
+  DisplayRate = RefreshRate{};  // the fallback, until a display tells its rate
+  DisplayRate = ReadDisplayRate();
+  FlipPeriod = RefreshPeriodOf(DisplayRate, PacingClockFrequency());
+  WatchDisplayChanges();
   StartPacingSleep();
   SetFlipPacing(true);
   return true;
@@ -105,6 +127,7 @@ void EndFrames() {
   if (Back != nullptr) SDL_DestroyTexture(Back);
   if (Shown != nullptr) SDL_DestroyTexture(Shown);
   Back = Shown = nullptr;
+  StopWatchingDisplayChanges();
   EndPacingSleep();
 }
 
@@ -142,6 +165,11 @@ void FlipScreen() {
     }
     SDL_SetRenderTarget(PlatformRenderer, nullptr);
     SDL_RenderCopy(PlatformRenderer, Back, nullptr, nullptr);
+  }
+  if (PacingOn) {
+    // Only right after a change of the display's rate: see HoldPresent.
+    const uint64_t Hold = HoldPresent(Pacer);
+    if (Hold > PacingClockNow()) SleepUntilTick(Hold);
   }
   SDL_RenderPresent(PlatformRenderer);
   const uint64_t After = PacingClockNow();

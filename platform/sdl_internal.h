@@ -90,17 +90,39 @@ void ShowLastPicture();
 // The benchmark presents as fast as it can: no pacing in FlipScreen while this is off.
 void SetFlipPacing(bool On);
 
+// Reads the rate of the display that holds the largest part of the window again and, if it
+// changed, paces the flips after the next one at the new rate. Called when the window moved or
+// changed display, and when the system tells that a display changed.
+void FollowDisplayRate();
+
 // Called when the game sleeps for an event or a while: the next flip starts the pacing schedule
 // anew instead of catching up the time slept.
 void NoteWaitBeforeNextFlip();
 
-// ---- linux_display_rate.cpp, windows_display_rate.cpp: the display's exact refresh rate ------
+// ---- linux_display_rate.cpp, windows_display_rate.cpp, web_window.cpp: the displays ---------
 
-// Adds to Reports what the system tells of the refresh rate of the display the window is on.
-// X11: the RandR mode of the CRTC under the window's centre (else the primary output's).
-// Windows: the compositor's period and the display path's target rate. Nothing elsewhere
-// (Wayland): SDL's whole number, already in Reports, is all there is.
-void ReadExactRefreshRate(RefreshReports& Reports);
+// Reads the displays the system shows (at most Most): each one's box on the desktop, whether it
+// is the primary one, and what the system tells of its refresh rate; and the window's box on
+// the same desktop. X11: each active CRTC and its RandR mode. Windows: each monitor, its display
+// path's target rate and EnumDisplaySettings' whole number, and the compositor's period for the
+// primary one (the compositor follows the main display). Answers how many were read: 0 where
+// the system tells nothing of its own (Wayland, the browser) or the read failed, and SDL's
+// whole number for the window's display stands in.
+int ReadSystemDisplays(DisplayReport* Displays, int Most, ScreenBox& Window);
+
+// Asks the system to tell the game when displays change, and stops asking. X11: a connection
+// of the game's own selects RandR's screen, CRTC and output changes (SDL's connection is not told
+// them, see linux_display_rate.cpp). Windows: SDL passes the window's messages on
+// (SDL_SYSWMEVENT), for WM_DISPLAYCHANGE, which every top-level window is sent.
+void WatchDisplayChanges();
+void StopWatchingDisplayChanges();
+
+// True when Message (from an SDL_SYSWMEVENT) tells that a display changed: WM_DISPLAYCHANGE.
+bool DisplaysChanged(const SDL_SysWMmsg* Message);
+
+// True when the system told of a display change since the last call (X11: RandR's events on the
+// watching connection), without waiting. Never true where the word comes as a message.
+bool DisplayChangesTold();
 
 // ---- linux_clock.cpp, windows_clock.cpp, web_clock.cpp: the pacing clock, the sleep ----------
 

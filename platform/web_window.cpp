@@ -68,8 +68,19 @@ void ReadSystemWindowState(bool& Focused, bool& Minimised) {
   Minimised = (Page & 2) != 0;
 }
 
-// The browser tells no refresh rate: each animation frame is one refresh (WaitForDisplayRefresh).
-void ReadExactRefreshRate(RefreshReports&) {}
+// The browser tells no refresh rate, nor of its displays: each animation frame is one refresh
+// (WaitForDisplayRefresh), and the animation frames follow the display by themselves.
+int ReadSystemDisplays(DisplayReport*, int, ScreenBox&) {
+  return 0;
+}
+void WatchDisplayChanges() {}
+void StopWatchingDisplayChanges() {}
+bool DisplaysChanged(const SDL_SysWMmsg*) {
+  return false;
+}
+bool DisplayChangesTold() {
+  return false;
+}
 
 // A browser shows a page a joypad only after a button press on it while the page is open.
 bool JoypadsAppearWhenUsed() {

@@ -1,6 +1,7 @@
-// windows_display_rate.cpp -- Windows: the exact refresh rate from the compositor and from the
-// display path of the window's monitor (SDL passes on EnumDisplaySettings' label, which
-// truncates: 59.94 Hz becomes 59).
+// windows_display_rate.cpp -- Windows: the monitors, each with its exact refresh rate from its
+// display path (and the compositor's, for the primary one), for the rate of the monitor that
+// shows the window (SDL passes on EnumDisplaySettings' label, which truncates: 59.94 Hz becomes
+// 59); and WM_DISPLAYCHANGE, the word that a display changed.
 #include "platform/sdl_internal.h"
 
 #include <SDL_syswm.h>
@@ -29,20 +30,24 @@ static void ReadCompositor(RefreshReports& Reports) {
   Reports.Compositor.RateDenominator = Timing.rateRefresh.uiDenominator;
 }
 
-// The target rate of the active path whose source is the monitor the window is on.
-static void ReadDisplayPath(HWND Window, RefreshReports& Reports) {
-  MONITORINFOEXW Monitor = {};
-  Monitor.cbSize = sizeof Monitor;
-  if (!GetMonitorInfoW(MonitorFromWindow(Window, MONITOR_DEFAULTTOPRIMARY), &Monitor)) return;
-  UINT32 PathCount = 0, ModeCount = 0;
-  if (GetDisplayConfigBufferSizes(QDC_ONLY_ACTIVE_PATHS, &PathCount, &ModeCount) != ERROR_SUCCESS ||
-      PathCount > MostPaths || ModeCount > MostModes)
+// The active display paths, read once a pass over the monitors.
+static UINT32 PathCount = 0;
+
+static void ReadPaths() {
+  PathCount = 0;
+  UINT32 Count = 0, ModeCount = 0;
+  if (GetDisplayConfigBufferSizes(QDC_ONLY_ACTIVE_PATHS, &Count, &ModeCount) != ERROR_SUCCESS ||
+      Count > MostPaths || ModeCount > MostModes)
     return;
-  PathCount = MostPaths;
+  Count = MostPaths;
   ModeCount = MostModes;
-  if (QueryDisplayConfig(QDC_ONLY_ACTIVE_PATHS, &PathCount, Paths, &ModeCount, Modes, nullptr) !=
+  if (QueryDisplayConfig(QDC_ONLY_ACTIVE_PATHS, &Count, Paths, &ModeCount, Modes, nullptr) ==
       ERROR_SUCCESS)
-    return;
+    PathCount = Count;
+}
+
+// The target rate of the active path whose source is the monitor named Device.
+static void ReadDisplayPath(const wchar_t* Device, RefreshReports& Reports) {
   for (UINT32 Index = 0; Index < PathCount; ++Index) {
     DISPLAYCONFIG_SOURCE_DEVICE_NAME Source = {};
     Source.header.type = DISPLAYCONFIG_DEVICE_INFO_GET_SOURCE_NAME;
@@ -50,8 +55,8 @@ static void ReadDisplayPath(HWND Window, RefreshReports& Reports) {
     Source.header.adapterId = Paths[Index].sourceInfo.adapterId;
     Source.header.id = Paths[Index].sourceInfo.id;
     const bool Named = DisplayConfigGetDeviceInfo(&Source.header) == ERROR_SUCCESS;
-    // One path and no name to match (a driver that answers nothing): it is the window's.
-    if ((Named && std::wcscmp(Source.viewGdiDeviceName, Monitor.szDevice) == 0) ||
+    // One path and no name to match (a driver that answers nothing): it is the monitor's.
+    if ((Named && std::wcscmp(Source.viewGdiDeviceName, Device) == 0) ||
         (!Named && PathCount == 1)) {
       Reports.DisplayPath.Present = true;
       Reports.DisplayPath.Numerator = Paths[Index].targetInfo.refreshRate.Numerator;
@@ -61,10 +66,67 @@ static void ReadDisplayPath(HWND Window, RefreshReports& Reports) {
   }
 }
 
-void ReadExactRefreshRate(RefreshReports& Reports) {
-  ReadCompositor(Reports);
+// Where EnumDisplayMonitors' callback writes.
+struct MonitorList {
+  DisplayReport* Displays;
+  int Most;
+  int Count;
+};
+
+static BOOL CALLBACK AddMonitor(HMONITOR Handle, HDC, LPRECT, LPARAM Data) {
+  MonitorList& List = *reinterpret_cast<MonitorList*>(Data);
+  if (List.Count >= List.Most) return FALSE;
+  MONITORINFOEXW Monitor = {};
+  Monitor.cbSize = sizeof Monitor;
+  if (!GetMonitorInfoW(Handle, &Monitor)) return TRUE;
+  DisplayReport& Shown = List.Displays[List.Count++];
+  Shown = DisplayReport{};
+  const RECT& Box = Monitor.rcMonitor;
+  Shown.Box = ScreenBox{int(Box.left), int(Box.top), int(Box.right - Box.left),
+                        int(Box.bottom - Box.top)};
+  Shown.Primary = (Monitor.dwFlags & MONITORINFOF_PRIMARY) != 0;
+  // The whole number SDL would give (0 or 1: the hardware's default, no rate told).
+  DEVMODEW Mode = {};
+  Mode.dmSize = sizeof Mode;
+  if (EnumDisplaySettingsW(Monitor.szDevice, ENUM_CURRENT_SETTINGS, &Mode))
+    Shown.Reports.WholeRate = int(Mode.dmDisplayFrequency);
+  ReadDisplayPath(Monitor.szDevice, Shown.Reports);
+  if (Shown.Primary) ReadCompositor(Shown.Reports);
+  return TRUE;
+}
+
+int ReadSystemDisplays(DisplayReport* Displays, int Most, ScreenBox& Window) {
   SDL_SysWMinfo Info;
   SDL_VERSION(&Info.version);
-  if (SDL_GetWindowWMInfo(PlatformWindow, &Info) && Info.subsystem == SDL_SYSWM_WINDOWS)
-    ReadDisplayPath(Info.info.win.window, Reports);
+  if (PlatformWindow == nullptr || !SDL_GetWindowWMInfo(PlatformWindow, &Info) ||
+      Info.subsystem != SDL_SYSWM_WINDOWS)
+    return 0;
+  // The whole window, frame included, as MonitorFromWindow weighs it.
+  RECT Box;
+  if (!GetWindowRect(Info.info.win.window, &Box)) return 0;
+  Window = ScreenBox{int(Box.left), int(Box.top), int(Box.right - Box.left),
+                     int(Box.bottom - Box.top)};
+  ReadPaths();
+  MonitorList List{Displays, Most, 0};
+  EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&List));
+  return List.Count;
+}
+
+// Every top-level window is sent WM_DISPLAYCHANGE; SDL passes it on as a message of the system.
+void WatchDisplayChanges() {
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+void StopWatchingDisplayChanges() {
+  SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
+}
+
+// The word comes as WM_DISPLAYCHANGE.
+bool DisplayChangesTold() {
+  return false;
+}
+
+bool DisplaysChanged(const SDL_SysWMmsg* Message) {
+  return Message != nullptr && Message->subsystem == SDL_SYSWM_WINDOWS &&
+         Message->msg.win.msg == WM_DISPLAYCHANGE;
 }

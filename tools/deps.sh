@@ -29,7 +29,7 @@ WEB_PACKAGES=(emscripten ninja-build cmake dpkg-dev python3 fonts-dejavu-core)
 # python3-gi).
 TEST_PACKAGES=("${PACKAGE_PACKAGES[@]}" libgtest-dev googletest xvfb openbox xdotool imagemagick
   wmctrl x11-utils x11-apps libsdl2-tests valgrind desktop-file-utils appstream lintian fluxbox
-  xserver-xorg-core xserver-xorg-video-dummy libxdamage-dev
+  xserver-xorg-core xserver-xorg-video-dummy libxdamage-dev x11-xserver-utils
   "${WINDOWS_PACKAGES[@]}" "${WEB_PACKAGES[@]}" wine64 dbus dbus-x11 python3-dbus python3-gi faketime diffoscope-minimal)
 
 # The browser tests: headless Chromium driven through the DevTools protocol by Debian's own

@@ -24,13 +24,26 @@ xorg_ready() {
   [[ "$(cat "$WORK_DIR/display" 2>/dev/null)" =~ ^[0-9]+$ ]]
 }
 
-# start_xorg RATE: starts Xorg with the dummy driver on a free display, its one mode 1600 x 900
-# at RATE Hz, waits until it answers and exports DISPLAY (no window manager yet). Xorg reads
-# only the configuration written here: an empty configuration folder keeps the machine's own
-# snippets (input devices and such) out.
+# xorg_modeline NAME RATE: a modeline of 1600 x 900 at RATE Hz.
+xorg_modeline() {
+  local clock
+  clock="$(xorg_clock_khz "$2")"
+  echo "  Modeline \"$1\" $((clock / 1000)).$(printf '%03d' $((clock % 1000))) 1600 1624 1656 $XORG_HTOTAL 900 903 908 $XORG_VTOTAL"
+}
+
+# start_xorg RATE [RATE2...]: starts Xorg with the dummy driver on a free display, its first
+# output at mode "test", 1600 x 900 at RATE Hz, waits until it answers and exports DISPLAY (no
+# window manager yet). Each further rate is one more mode (test2, test3...) of the same size,
+# and room is left for a second display. Xorg reads only the configuration written here: an
+# empty configuration folder keeps the machine's own snippets (input devices and such) out.
 start_xorg() {
-  local rate="$1" clock
-  clock="$(xorg_clock_khz "$rate")"
+  local rate="$1" modelines virtual_width=1600 index=1 more
+  modelines="$(xorg_modeline test "$rate")"
+  for more in "${@:2}"; do
+    index=$((index + 1))
+    modelines+=$'\n'"$(xorg_modeline "test$index" "$more")"
+    virtual_width=3200
+  done
   mkdir -p "$WORK_DIR/xorg.conf.d"
   cat >"$WORK_DIR/xorg.conf" <<CONF
 Section "ServerFlags"
@@ -46,7 +59,7 @@ Section "Monitor"
   Identifier "Monitor"
   HorizSync 5.0-1000.0
   VertRefresh 5.0-1000.0
-  Modeline "test" $((clock / 1000)).$(printf '%03d' $((clock % 1000))) 1600 1624 1656 $XORG_HTOTAL 900 903 908 $XORG_VTOTAL
+$modelines
 EndSection
 Section "Screen"
   Identifier "Screen"
@@ -56,7 +69,7 @@ Section "Screen"
   SubSection "Display"
     Depth 24
     Modes "test"
-    Virtual 1600 900
+    Virtual $virtual_width 900
   EndSubSection
 EndSection
 CONF
@@ -82,6 +95,30 @@ start_xorg_desktop() {
   shift
   start_wm_nowait "$@"
   wait_for "$WAIT_SECONDS" "$WM_NAME to manage the screen" wm_ready
+}
+
+# monitors_are COUNT: for wait_for, RandR lists COUNT monitors.
+monitors_are() {
+  WAIT_DETAIL="$(xrandr --listmonitors 2>&1 | tr '\n' ' ')"
+  [[ "$(xrandr --listmonitors 2>/dev/null | head -n 1)" == "Monitors: $1" ]]
+}
+
+# turn_on_second_display MODE: the second output (DUMMY1) shows MODE (test2, test3...) right of
+# the first, every further mode added to it for set_second_display_mode; waits until RandR lists
+# two monitors.
+turn_on_second_display() {
+  local mode
+  for mode in $(awk '$1 == "Modeline" && $2 != "\"test\"" { gsub(/"/, "", $2); print $2 }' "$WORK_DIR/xorg.conf"); do
+    xrandr --addmode DUMMY1 "$mode" || fail "xrandr cannot add mode $mode to DUMMY1"
+  done
+  xrandr --output DUMMY1 --mode "$1" --pos 1600x0 || fail "xrandr cannot turn DUMMY1 on at $1"
+  wait_for "$WAIT_SECONDS" "two monitors" monitors_are 2
+}
+
+# set_second_display_mode MODE: the second display changes its mode (and so its rate) while
+# programs run.
+set_second_display_mode() {
+  xrandr --output DUMMY1 --mode "$1" || fail "xrandr cannot set DUMMY1 to $1"
 }
 
 # stop_xorg: SIGTERM and a wait, like Xvfb (a killed server leaves its lock file); then the
