@@ -17,7 +17,10 @@ SITE is the web build's site folder (build-web/site), LINUX_GAME the Linux progr
    For each: every process of the browser together, by kind; the game's own frame in the page
    (from its animation frame's callback to its flip: rules and drawing in WebAssembly); the whole
    frame, to its request of the next animation frame (the hand-over to the canvas included); the
-   canvas calls (putImageData), the pixels they hand over, and their time. Then the Linux
+   canvas calls (putImageData), the pixels they hand over, and their time. Then the browser's
+   floor in the same run: a blank page that only asks for every animation frame, and one that
+   also reads the Gamepad API every frame as the game does (which keeps the browser polling the
+   joypads). Then the Linux
    program's own process (and with its X server) under Xvfb in the same run, at its prompt's
    still match.
 4. A whole match (6001 frames, about 100 s): flips per animation frame, animation frames with
@@ -271,6 +274,52 @@ def browser_cpu_report(browser, site):
     return still, busy
 
 
+# The browser's own cost of a page that asks for every animation frame and does nothing else, and
+# of one that also reads the Gamepad API every frame, as the game does (SDL reads the joypads at
+# every pass over the events): what no drawing of the game's can go below.
+FLOOR_PAGE = """<!DOCTYPE html><html><head><meta charset="utf-8"><title>floor</title><style>
+html, body { margin: 0; height: 100%; background: #000; overflow: hidden; }
+canvas { position: absolute; left: 160px; top: 90px; width: 1280px; height: 720px; }
+</style></head><body><canvas width="1280" height="720"></canvas><script>
+const pads = location.hash === '#gamepads';
+const floor = window.__floor = { frames: 0, until: 0, reached: null };
+floor.waitFrames = count => new Promise(resolve => { floor.until = floor.frames + count; floor.reached = resolve; });
+function frame() {
+  floor.frames++;
+  if (pads) navigator.getGamepads();
+  if (floor.reached && floor.frames >= floor.until) { const reached = floor.reached; floor.reached = null; reached(true); }
+  requestAnimationFrame(frame);
+}
+requestAnimationFrame(frame);
+</script></body></html>"""
+
+
+def floor_report(browser, work):
+    folder = os.path.join(work, "floor")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "index.html"), "w") as f:
+        f.write(FLOOR_PAGE)
+    site = Site(folder, work, "floor-site")
+    results = []
+    try:
+        for mode in ("", "#gamepads"):
+            tab = browser.new_tab()
+            tab.send("Emulation.setFocusEmulationEnabled", {"enabled": True})
+            tab.navigate(site.url + "index.html" + mode)
+            wait_for("the floor page", lambda: _try(tab, "window.__floor && window.__floor.frames > 0"))
+            tab.evaluate("window.__floor.waitFrames(%d)" % WARM_UP_FRAMES, timeout=60)
+            before_cpu = tree_cpu_seconds(browser.process.pid)
+            before = tab.evaluate("window.__floor.frames")
+            tab.evaluate("window.__floor.waitFrames(%d)" % CPU_FRAMES, timeout=120)
+            after_cpu = tree_cpu_seconds(browser.process.pid)
+            after = tab.evaluate("window.__floor.frames")
+            tab.close()
+            results.append((after_cpu - before_cpu) / (after - before) * 1000)
+    finally:
+        site.stop()
+    return results
+
+
 def print_cpu_report(still, busy):
     print("\n3. CPU per match frame, %d frames a scenario (still: nothing pressed; busy: both cursors moving, "
           "a bomb dropped and lit by each player every 15 frames)" % CPU_FRAMES)
@@ -386,6 +435,10 @@ def main(arguments):
             start_report(browser, site)
         still, busy = browser_cpu_report(browser, site)
         print_cpu_report(still, busy)
+        frames_only, with_pads = floor_report(browser, work)
+        print("   the browser's floor, all its processes: a page that only asks for every animation frame "
+              "%.2f ms a frame; one that also reads the Gamepad API every frame, as the game does, %.2f ms"
+              % (frames_only, with_pads))
         if game:
             game_ms, with_x_ms = linux_cpu_report(game)
             print("   Linux build under Xvfb, still: %.2f ms (with the X server: %.2f ms)" % (game_ms, with_x_ms))
