@@ -79,7 +79,8 @@ void AssumeWindowActive();
 // ---- sdl_frame.cpp (desktop), web_frame.cpp (browser): back buffer, flip, pacing, clear, boxes --
 
 // Makes the two frame textures (the back buffer and the last flipped picture), both black,
-// and shows the black one. False (and Why filled) when they cannot be made.
+// and shows the black one. False (and Why filled) when they cannot be made. The browser makes
+// its picture instead, and a software renderer drawing into it takes PlatformRenderer's place.
 bool StartFrames(char* Why, std::size_t WhySize);
 void EndFrames();
 
