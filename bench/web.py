@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """web.py -- the browser build measured in headless Chromium, beside the Linux build.
 
-    /usr/bin/python3 bench/web.py SITE [LINUX_GAME] [--no-match]
+    /usr/bin/python3 bench/web.py SITE [LINUX_GAME] [--no-match] [--cpu-only]
 
 SITE is the web build's site folder (build-web/site), LINUX_GAME the Linux program
 (build/blastboard) for the CPU comparison. Reported:
@@ -11,12 +11,23 @@ SITE is the web build's site folder (build-web/site), LINUX_GAME the Linux progr
 2. Start: from the navigation to the first flipped picture of the prompt, five loads with the
    browser's cache off (median, lowest, highest). The page is given the focus a real browser
    gives a page it opens (the DevTools protocol's focus emulation).
-3. CPU per match frame over 600 frames of a match: every process of the browser together,
-   against the Linux program's own process (and with its X server) under Xvfb in the same run;
-   with the time of the frame's putImageData, the part a GPU could take.
+3. CPU per match frame, two scenarios of 600 frames each in one match, one after the other:
+   still (nothing pressed) and busy (both cursors moving without pause, and each player dropping
+   and lighting a bomb every 15 frames, keys given by a script in the page at exact frames).
+   For each: every process of the browser together, by kind; the game's own frame in the page
+   (from its animation frame's callback to its flip: rules and drawing in WebAssembly); the whole
+   frame, to its request of the next animation frame (the hand-over to the canvas included); the
+   canvas calls (putImageData), the pixels they hand over, and their time. Then the browser's
+   floor in the same run: a blank page that only asks for every animation frame, and one that
+   also reads the Gamepad API every frame as the game does (which keeps the browser polling the
+   joypads). Then the Linux
+   program's own process (and with its X server) under Xvfb in the same run, at its prompt's
+   still match.
 4. A whole match (6001 frames, about 100 s): flips per animation frame, animation frames with
    no flip while the match ran, and frames with two flips.
 
+--cpu-only leaves out 1, 2 and 4; --no-match leaves out 4. The flips are the game's own
+(window.blastboardOnFlip); a build older than that hook is measured by its putImageData calls.
 Other load on the machine shows in every figure: compare runs made one after the other.
 """
 
@@ -36,37 +47,81 @@ from server import Site  # noqa: E402
 
 TICKS = os.sysconf("SC_CLK_TCK")
 CPU_FRAMES = 600
+WARM_UP_FRAMES = 30  # after a change of scenario, before its frames count
 MATCH_FRAMES = 6001
 
-# Times the first flip that shows the prompt's grey panel, the game's work from its animation
-# frame's callback to its flip, and the time each flip's copy to the canvas takes, from outside
-# the game (put before the page's own scripts).
+# Put before the page's own scripts. Counts the flips, times the first one that shows the prompt's
+# grey panel, the game's work from its animation frame's callback to its flip and to its next
+# request of a frame, and the calls that hand the canvas pixels; in the busy scenario, gives the
+# game its keys at exact animation frames (synthetic key events: the game reads KeyboardEvent.code).
 PROBE = """(() => {
-  const bench = window.__bench = { flips: 0, frames: 0, doubleFlips: 0, promptAt: null,
-                                   putMs: 0, workMs: 0, callbackAt: null, lastFrameOfFlip: -1 };
+  const bench = window.__bench = { flips: 0, hooks: 0, frames: 0, doubleFlips: 0, promptAt: null,
+                                   puts: 0, putPixels: 0, putMs: 0, workMs: 0, frameMs: 0,
+                                   callbackAt: null, lastFrameOfFlip: -1, busy: false, busyFrame: 0,
+                                   held: {} };
+  // Settles once the game has flipped COUNT more times: the bench waits on it without polling
+  // the page, whose every question costs the browser processor time too.
+  bench.waitFlips = function (count) {
+    return new Promise(resolve => { bench.until = bench.flips + count; bench.reached = resolve; });
+  };
+  function flipped(now) {
+    bench.flips++;
+    if (bench.reached && bench.flips >= bench.until) { const reached = bench.reached; bench.reached = null; reached(true); }
+    if (bench.lastFrameOfFlip === bench.frames) bench.doubleFlips++;
+    bench.lastFrameOfFlip = bench.frames;
+    if (bench.callbackAt !== null) bench.workMs += now - bench.callbackAt;
+  }
+  window.blastboardOnFlip = function () { bench.hooks++; flipped(performance.now()); };
+  function key(type, code) {
+    window.dispatchEvent(new KeyboardEvent(type, { code: code, key: code, bubbles: true, cancelable: true }));
+  }
+  function hold(code, down) {
+    if (!!bench.held[code] === down) return;
+    bench.held[code] = down;
+    key(down ? 'keydown' : 'keyup', code);
+  }
+  // Player 1 moves with the arrows, drops with K and lights with L; player 2 with A and D, Z and X.
+  // Each holds a direction for 110 frames (ten cells), then the other way; every 15th frame both
+  // drop a bomb where they stand and light it in the same frame.
+  bench.drive = function () {
+    if (!bench.busy) {
+      for (const code of Object.keys(bench.held)) hold(code, false);
+      return;
+    }
+    const n = bench.busyFrame++;
+    const back = Math.floor(n / 110) % 2 === 1;
+    hold(back ? 'ArrowRight' : 'ArrowLeft', false);
+    hold(back ? 'KeyA' : 'KeyD', false);
+    hold(back ? 'ArrowLeft' : 'ArrowRight', true);
+    hold(back ? 'KeyD' : 'KeyA', true);
+    const bomb = n % 15 === 0;
+    for (const code of ['KeyK', 'KeyL', 'KeyZ', 'KeyX']) hold(code, bomb);
+  };
   const request = window.requestAnimationFrame;
   let lastTime = null;
   window.requestAnimationFrame = function (callback) {
+    // The game asks for the next frame at the end of its frame.
+    if (bench.callbackAt !== null) bench.frameMs += performance.now() - bench.callbackAt;
+    bench.callbackAt = null;
     return request.call(window, function (time) {
-      if (time !== lastTime) { lastTime = time; bench.frames++; }
+      if (time !== lastTime) { lastTime = time; bench.frames++; bench.drive(); }
       bench.callbackAt = performance.now();
       return callback.apply(this, arguments);
     });
   };
   const put = CanvasRenderingContext2D.prototype.putImageData;
-  CanvasRenderingContext2D.prototype.putImageData = function (image) {
+  CanvasRenderingContext2D.prototype.putImageData = function (image, x, y, ...dirty) {
     if (this.canvas && this.canvas.id === 'canvas') {
-      bench.flips++;
-      if (bench.lastFrameOfFlip === bench.frames) bench.doubleFlips++;
-      bench.lastFrameOfFlip = bench.frames;
+      const started = performance.now();
+      // A build without the flip hook flips by one whole putImageData a frame.
+      const hooked = window.Module && window.Module.blastboardShown !== undefined;
+      if (!hooked) flipped(started);
+      bench.puts++;
+      bench.putPixels += dirty.length === 4 ? dirty[2] * dirty[3] : image.width * image.height;
       // (300, 300) lies on the prompt's grey panel.
       const at = (300 * image.width + 300) * 4;
       if (bench.promptAt === null && image.data[at] === 128 && image.data[at + 1] === 128)
-        bench.promptAt = performance.now();
-      const started = performance.now();
-      // The game resumes in its animation frame's callback and flips at the end of the frame.
-      if (bench.callbackAt !== null) bench.workMs += started - bench.callbackAt;
-      bench.callbackAt = null;
+        bench.promptAt = started;
       const result = put.apply(this, arguments);
       bench.putMs += performance.now() - started;
       return result;
@@ -188,20 +243,99 @@ def start_report(browser, site):
           % (statistics.median(times), min(times), max(times), len(times)))
 
 
+COUNTERS = "[window.__bench.flips, window.__bench.workMs, window.__bench.frameMs, window.__bench.puts, " \
+           "window.__bench.putPixels, window.__bench.putMs]"
+
+
+def measure_scenario(browser, tab, busy):
+    """CPU_FRAMES match frames with the keys of the scenario: per frame, the browser's CPU by
+    process kind (ms) and the page's counters."""
+    tab.evaluate("window.__bench.busy = %s; window.__bench.busyFrame = 0" % ("true" if busy else "false"))
+    tab.evaluate("window.__bench.waitFlips(%d)" % WARM_UP_FRAMES, timeout=60)
+    before_cpu = tree_cpu_by_kind(browser.process.pid)
+    before = tab.evaluate(COUNTERS)
+    tab.evaluate("window.__bench.waitFlips(%d)" % CPU_FRAMES, timeout=120)
+    after_cpu = tree_cpu_by_kind(browser.process.pid)
+    after = tab.evaluate(COUNTERS)
+    frames = after[0] - before[0]
+    kinds = {kind: (after_cpu[kind] - before_cpu.get(kind, 0)) / frames * 1000 for kind in after_cpu}
+    page = [(a - b) / frames for a, b in zip(after[1:], before[1:])]
+    return {"cpu": kinds, "work": page[0], "frame": page[1], "puts": page[2], "pixels": page[3], "put_ms": page[4]}
+
+
 def browser_cpu_report(browser, site):
     tab = open_game(browser, site)
     start_match(tab)
-    before_cpu = tree_cpu_by_kind(browser.process.pid)
-    before = tab.evaluate("[window.__bench.flips, window.__bench.putMs, window.__bench.workMs]")
-    wait_for("%d match frames" % CPU_FRAMES,
-             lambda: tab.evaluate("window.__bench.flips") >= before[0] + CPU_FRAMES, seconds=120)
-    after = tab.evaluate("[window.__bench.flips, window.__bench.putMs, window.__bench.workMs]")
-    after_cpu = tree_cpu_by_kind(browser.process.pid)
+    still = measure_scenario(browser, tab, busy=False)
+    busy = measure_scenario(browser, tab, busy=True)
+    tab.evaluate("window.__bench.busy = false")
     tab.key_tap("Escape")
     tab.close()
-    flips = after[0] - before[0]
-    kinds = {kind: (after_cpu[kind] - before_cpu.get(kind, 0)) / flips * 1000 for kind in after_cpu}
-    return kinds, (after[1] - before[1]) / flips, (after[2] - before[2]) / flips
+    return still, busy
+
+
+# The browser's own cost of a page that asks for every animation frame and does nothing else, and
+# of one that also reads the Gamepad API every frame, as the game does (SDL reads the joypads at
+# every pass over the events): what no drawing of the game's can go below.
+FLOOR_PAGE = """<!DOCTYPE html><html><head><meta charset="utf-8"><title>floor</title><style>
+html, body { margin: 0; height: 100%; background: #000; overflow: hidden; }
+canvas { position: absolute; left: 160px; top: 90px; width: 1280px; height: 720px; }
+</style></head><body><canvas width="1280" height="720"></canvas><script>
+const pads = location.hash === '#gamepads';
+const floor = window.__floor = { frames: 0, until: 0, reached: null };
+floor.waitFrames = count => new Promise(resolve => { floor.until = floor.frames + count; floor.reached = resolve; });
+function frame() {
+  floor.frames++;
+  if (pads) navigator.getGamepads();
+  if (floor.reached && floor.frames >= floor.until) { const reached = floor.reached; floor.reached = null; reached(true); }
+  requestAnimationFrame(frame);
+}
+requestAnimationFrame(frame);
+</script></body></html>"""
+
+
+def floor_report(browser, work):
+    folder = os.path.join(work, "floor")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "index.html"), "w") as f:
+        f.write(FLOOR_PAGE)
+    site = Site(folder, work, "floor-site")
+    results = []
+    try:
+        for mode in ("", "#gamepads"):
+            tab = browser.new_tab()
+            tab.send("Emulation.setFocusEmulationEnabled", {"enabled": True})
+            tab.navigate(site.url + "index.html" + mode)
+            wait_for("the floor page", lambda: _try(tab, "window.__floor && window.__floor.frames > 0"))
+            tab.evaluate("window.__floor.waitFrames(%d)" % WARM_UP_FRAMES, timeout=60)
+            before_cpu = tree_cpu_seconds(browser.process.pid)
+            before = tab.evaluate("window.__floor.frames")
+            tab.evaluate("window.__floor.waitFrames(%d)" % CPU_FRAMES, timeout=120)
+            after_cpu = tree_cpu_seconds(browser.process.pid)
+            after = tab.evaluate("window.__floor.frames")
+            tab.close()
+            results.append((after_cpu - before_cpu) / (after - before) * 1000)
+    finally:
+        site.stop()
+    return results
+
+
+def print_cpu_report(still, busy):
+    print("\n3. CPU per match frame, %d frames a scenario (still: nothing pressed; busy: both cursors moving, "
+          "a bomb dropped and lit by each player every 15 frames)" % CPU_FRAMES)
+    print("| per frame | still | busy |\n| --- | ---: | ---: |")
+    print("| **browser, all its processes** | **%.2f ms** | **%.2f ms** |" % (sum(still["cpu"].values()), sum(busy["cpu"].values())))
+    for kind in sorted(set(still["cpu"]) | set(busy["cpu"])):
+        a, b = still["cpu"].get(kind, 0), busy["cpu"].get(kind, 0)
+        if max(a, b) >= 0.005:
+            print("| %s | %.2f ms | %.2f ms |" % (kind, a, b))
+    print("| **the game's frame** (animation frame to flip: rules and drawing in WebAssembly) | **%.3f ms** | **%.3f ms** |"
+          % (still["work"], busy["work"]))
+    print("| the whole frame, to its next animation-frame request (the canvas's share included) | %.3f ms | %.3f ms |"
+          % (still["frame"], busy["frame"]))
+    print("| putImageData calls | %.2f | %.2f |" % (still["puts"], busy["puts"]))
+    print("| pixels handed to the canvas | %.0f | %.0f |" % (still["pixels"], busy["pixels"]))
+    print("| time in putImageData | %.3f ms | %.3f ms |" % (still["put_ms"], busy["put_ms"]))
 
 
 def linux_cpu_report(game):
@@ -282,8 +416,9 @@ def match_report(browser, site):
 
 
 def main(arguments):
-    match = "--no-match" not in arguments
-    arguments = [a for a in arguments if a != "--no-match"]
+    match = "--no-match" not in arguments and "--cpu-only" not in arguments
+    cpu_only = "--cpu-only" in arguments
+    arguments = [a for a in arguments if a not in ("--no-match", "--cpu-only")]
     if not 1 <= len(arguments) <= 2:
         sys.stderr.write(__doc__)
         return 2
@@ -295,19 +430,21 @@ def main(arguments):
     browser.start()
     try:
         print("web.py: %s, chromium headless, load %.1f" % (site_dir, os.getloadavg()[0]))
-        bytes_report(browser, site, site_dir)
-        start_report(browser, site)
-        kinds, put_ms, script_ms = browser_cpu_report(browser, site)
-        print("\n3. CPU per match frame over %d frames" % CPU_FRAMES)
-        print("   browser, all its processes: %.2f ms (%s)" % (
-            sum(kinds.values()), ", ".join("%s %.2f" % item for item in sorted(kinds.items()) if item[1] >= 0.005)))
-        print("   of which the game's frame in the page, from its animation frame to its flip "
-              "(rules and drawing in WebAssembly): %.2f ms, and the flip's putImageData: %.2f ms" % (script_ms, put_ms))
+        if not cpu_only:
+            bytes_report(browser, site, site_dir)
+            start_report(browser, site)
+        still, busy = browser_cpu_report(browser, site)
+        print_cpu_report(still, busy)
+        frames_only, with_pads = floor_report(browser, work)
+        print("   the browser's floor, all its processes: a page that only asks for every animation frame "
+              "%.2f ms a frame; one that also reads the Gamepad API every frame, as the game does, %.2f ms"
+              % (frames_only, with_pads))
         if game:
             game_ms, with_x_ms = linux_cpu_report(game)
-            print("   Linux build under Xvfb: %.2f ms (with the X server: %.2f ms)" % (game_ms, with_x_ms))
+            print("   Linux build under Xvfb, still: %.2f ms (with the X server: %.2f ms)" % (game_ms, with_x_ms))
         if match:
             match_report(browser, site)
+        print("\nload at the end %.1f" % os.getloadavg()[0])
     finally:
         browser.stop()
         site.stop()

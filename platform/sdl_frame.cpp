@@ -180,6 +180,10 @@ void FlipScreen() {
   if (Until > After) SleepUntilTick(Until);
 }
 
+void CopyFromAtlas(SDL_Texture* Texture, const SDL_Rect& Source, const SDL_Rect& Target) {
+  SDL_RenderCopy(PlatformRenderer, Texture, &Source, &Target);
+}
+
 uint32_t MakeColor(int Red, int Green, int Blue) {
   return ((uint32_t(Red) & 0xFF) << 16) | ((uint32_t(Green) & 0xFF) << 8) | (uint32_t(Blue) & 0xFF);
 }

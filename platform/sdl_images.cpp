@@ -250,5 +250,5 @@ void DrawImage(int X, int Y, int Handle) {
   // Wholly left of or above the target: nothing to queue (SDL clips the rest).
   if (int64_t(X) + Image.Source.w <= 0 || int64_t(Y) + Image.Source.h <= 0) return;
   const SDL_Rect Target{X, Y, Image.Source.w, Image.Source.h};
-  SDL_RenderCopy(PlatformRenderer, Atlases[Image.Kind].Texture, &Image.Source, &Target);
+  CopyFromAtlas(Atlases[Image.Kind].Texture, Image.Source, Target);
 }

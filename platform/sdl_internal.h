@@ -76,10 +76,11 @@ void WaitWhileInactive();
 // benchmark call this so that waiting-while-inactive does not hold them. The game never does.
 void AssumeWindowActive();
 
-// ---- sdl_frame.cpp: back buffer, flip, pacing, clear, boxes ---------------------------------
+// ---- sdl_frame.cpp (desktop), web_frame.cpp (browser): back buffer, flip, pacing, clear, boxes --
 
 // Makes the two frame textures (the back buffer and the last flipped picture), both black,
-// and shows the black one. False (and Why filled) when they cannot be made.
+// and shows the black one. False (and Why filled) when they cannot be made. The browser makes
+// its picture instead, and a software renderer drawing into it takes PlatformRenderer's place.
 bool StartFrames(char* Why, std::size_t WhySize);
 void EndFrames();
 
@@ -98,6 +99,12 @@ void FollowDisplayRate();
 // Called when the game sleeps for an event or a while: the next flip starts the pacing schedule
 // anew instead of catching up the time slept.
 void NoteWaitBeforeNextFlip();
+
+// Draws Source (the same size as Target: no scaling) of an atlas texture at Target on the draw
+// target, with the texture's blend mode and colour modulation as they stand. The desktop draws it
+// at once; the browser keeps it in the frame's list of draws and, at the flip, draws only what
+// changed since the last frame (atlases must not change where a draw has taken from them).
+void CopyFromAtlas(SDL_Texture* Texture, const SDL_Rect& Source, const SDL_Rect& Target);
 
 // ---- linux_display_rate.cpp, windows_display_rate.cpp, web_window.cpp: the displays ---------
 

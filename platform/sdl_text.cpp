@@ -181,7 +181,7 @@ void DrawText(int X, int Y, const char* Text, uint32_t Color) {
     if (Shape.Source.w == 0) continue;
     const SDL_Rect Target = {PenX + Shape.OffsetX, Y + Shape.OffsetY, Shape.Source.w,
                              Shape.Source.h};
-    SDL_RenderCopy(PlatformRenderer, Atlas, &Shape.Source, &Target);
+    CopyFromAtlas(Atlas, Shape.Source, Target);
   }
 }
 
