@@ -51,7 +51,7 @@ def body(test):
         other.tab.close()
         # ...and so does reloading the ended one.
         page.tab.activate()
-        page.tab.send("Page.reload", {"ignoreCache": True})
+        page.tab.reload()
         page.wait_state_not("ended")
         check_starts(test, page, "%s: the ended tab reloaded" % case)
         page.tab.close()
