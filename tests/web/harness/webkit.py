@@ -104,10 +104,8 @@ class WebKit(WindowedBrowser):
         self.session = answer["sessionId"]
         self.browser_version = answer["capabilities"].get("browserVersion", "?")
         self.request("POST", "/timeouts", {"script": 600000, "pageLoad": 60000})
-        self.first = self.request("GET", "/window")
-        self.current = self.first
-        self.first_window = self.desktop.find_window("MiniBrowser", klass="MiniBrowser")
-        self.windows = {self.first_window}
+        self.current = self.request("GET", "/window")
+        self.windows = {self.desktop.find_window("MiniBrowser", klass="MiniBrowser")}
 
     def request(self, method, path, body=None, timeout=60, session=True):
         url = self.base + ("/session/" + self.session if session else "") + path
@@ -132,19 +130,16 @@ class WebKit(WindowedBrowser):
                                   check=False).decode().split())
 
     def new_tab(self):
-        """A new MiniBrowser window, its view the tests' size, made the active one."""
-        if self.first is not None:
-            # The window the browser opened with becomes the first tab.
-            handle, window, self.first = self.first, self.first_window, None
-        else:
-            handle = self.request("POST", "/window/new", {"type": "window"})["handle"]
-            deadline = time.monotonic() + 30
-            while not (self.visible_windows() - self.windows):
-                if time.monotonic() > deadline:
-                    raise ProtocolError("no window shown for a new MiniBrowser tab")
-                time.sleep(0.1)
-            window = sorted(self.visible_windows() - self.windows)[0]
-            self.windows.add(window)
+        """A new MiniBrowser window, its view the tests' size, made the active one. The window the
+        browser opened with stays open behind: closing the last window would end the session."""
+        handle = self.request("POST", "/window/new", {"type": "window"})["handle"]
+        deadline = time.monotonic() + 30
+        while not (self.visible_windows() - self.windows):
+            if time.monotonic() > deadline:
+                raise ProtocolError("no window shown for a new MiniBrowser tab")
+            time.sleep(0.1)
+        window = sorted(self.visible_windows() - self.windows)[0]
+        self.windows.add(window)
         tab = WebKitTab(self, handle, window)
         tab.activate()
         tab.set_view(VIEW_WIDTH, VIEW_HEIGHT)
