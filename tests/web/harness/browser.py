@@ -167,24 +167,35 @@ class PageTab:
     """What the tabs of every engine share: a key tap held until the page has seen it."""
 
     def key_tap(self, code, layout="us", seconds=0.15):
-        """Holds the key at place CODE for SECONDS, and on until the page has run twice since it went
-        down (an animation frame or the end of a wait of the game's, both counted by probe.js when
-        the page has it): the game reads the keys it holds once a frame, and on a loaded machine the
-        browser may handle both the key's press and its release before the game's next read. When
-        the page runs nothing (the game has ended) the key is let go after HOLD_LIMIT_SECONDS more."""
+        """Holds the key at place CODE for SECONDS, and on until the page has seen it go down and has
+        run twice since (an animation frame or the end of a wait of the game's, both counted by
+        probe.js when the page has it): the game reads the keys it holds once a frame; on a loaded
+        machine the browser may handle both the key's press and its release before the game's next
+        read, and a key sent through X reaches a windowed browser's page some time after it was
+        sent. When the page sees no key or runs nothing (the game has ended) the key is let go
+        after HOLD_LIMIT_SECONDS more."""
+        seen = self.keys_down(code)
         self.key_down(code, layout)
         try:
-            runs = self.page_runs()
             time.sleep(seconds)
-            if runs is not None:
-                limit = time.monotonic() + HOLD_LIMIT_SECONDS
-                while time.monotonic() < limit:
-                    now = self.page_runs()
-                    if now is None or now >= runs + 2:
-                        break
-                    time.sleep(0.02)
+            if seen is None:
+                return
+            limit = time.monotonic() + HOLD_LIMIT_SECONDS
+            runs = None
+            while time.monotonic() < limit:
+                if runs is None and self.keys_down(code) > seen:
+                    runs = self.page_runs()
+                elif runs is not None and self.page_runs() >= runs + 2:
+                    break
+                time.sleep(0.02)
         finally:
             self.key_up(code, layout)
+
+    def keys_down(self, code):
+        """How many times the page has seen the key at place CODE go down (probe.js), or None
+        without the probe."""
+        return self.evaluate("window.__probe ? window.__probe.keys.filter(k => k[0] == 'keydown' && k[1] == %s)"
+                             ".length : null" % json.dumps(code))
 
     def page_runs(self):
         """The page's animation frame and timer callbacks so far (probe.js), or None without the probe."""

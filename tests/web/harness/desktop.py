@@ -23,6 +23,8 @@ X_KEYCODES = {
     "Escape": "Escape", "Backspace": 22, "Tab": 23, "KeyQ": 24, "KeyW": 25, "Enter": 36, "KeyA": 38,
     "KeyS": 39, "KeyK": 45, "KeyL": 46, "KeyZ": 52, "KeyX": 53, "KeyM": 58, "Space": 65,
     "CapsLock": 66, "ArrowUp": 111, "ArrowLeft": 113, "ArrowRight": 114, "ArrowDown": 116,
+    # Katakana/Hiragana, Hangul and Hanja: the places of Kana and Kanji.
+    "KanaMode": 101, "Lang1": 130, "Lang2": 131,
 }
 
 # setxkbmap's name of each layout a test plays on.

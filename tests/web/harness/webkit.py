@@ -99,12 +99,13 @@ class WebKit(WindowedBrowser):
                     raise ProtocolError("WebKitWebDriver did not answer within %d s" % wait_seconds)
                 time.sleep(0.1)
         answer = self.request("POST", "/session", {"capabilities": {"alwaysMatch": {
-            "pageLoadStrategy": "eager",
+            "pageLoadStrategy": "normal",
             "webkitgtk:browserOptions": {"binary": minibrowser(), "args": ["--automation"]}}}}, session=False)
         self.session = answer["sessionId"]
         self.browser_version = answer["capabilities"].get("browserVersion", "?")
         self.request("POST", "/timeouts", {"script": 600000, "pageLoad": 60000})
-        self.current = self.request("GET", "/window")
+        self.current = self.home = self.request("GET", "/window")
+        # The first window stays open behind the tests' tabs: closing the last window ends the session.
         self.windows = {self.desktop.find_window("MiniBrowser", klass="MiniBrowser")}
 
     def request(self, method, path, body=None, timeout=60, session=True):
@@ -130,8 +131,8 @@ class WebKit(WindowedBrowser):
                                   check=False).decode().split())
 
     def new_tab(self):
-        """A new MiniBrowser window, its view the tests' size, made the active one. The window the
-        browser opened with stays open behind: closing the last window would end the session."""
+        """A new MiniBrowser window, its view the tests' size, made the active one."""
+        self.use(self.home)  # a new window needs a current one that is still open
         handle = self.request("POST", "/window/new", {"type": "window"})["handle"]
         deadline = time.monotonic() + 30
         while not (self.visible_windows() - self.windows):
