@@ -9,9 +9,9 @@ from webtest import WebTest  # noqa: E402
 MATCH_FLIPS = 6001
 STILL_SECONDS = 4  # how long the window stays inactive, then the page hidden, in the middle of the match
 STILL_AFTER_FLIPS = 1500  # about 25 s into the match at 60 Hz
-# A match lasts 100 s at 60 Hz; a browser that composites in software on a loaded machine may take
-# several times as long (WebKitGTK here: 200 to 320 s).
-MATCH_SECONDS = 900
+# A match lasts 100 s at 60 Hz; a browser that composites in software may take several times as
+# long (WebKitGTK here: 200 to 320 s on an idle machine, 755 s on one loaded by builds).
+MATCH_SECONDS = 1000  # from the match's first frame to its end
 
 
 def stands_still(test, page, what):
@@ -62,9 +62,12 @@ def body(test):
     page.wait_picture("the match board", lambda p: p.showing_board())
     started = time.monotonic()
 
+    def left():
+        return max(1, started + MATCH_SECONDS - time.monotonic())
+
     # About a quarter of the match in, the window is made inactive, then the page hidden, for a few
     # seconds each: the match stands still.
-    page.wait_flips(before["flips"] + STILL_AFTER_FLIPS, "%d flips of the match" % STILL_AFTER_FLIPS, seconds=MATCH_SECONDS)
+    page.wait_flips(before["flips"] + STILL_AFTER_FLIPS, "%d flips of the match" % STILL_AFTER_FLIPS, seconds=left())
     if test.skip_unless(test.browser.deactivate, "the window made inactive during the match",
                         "headless Chromium has no window of its own to make inactive; the hidden page is tried"):
         test.browser.deactivate(page.tab)
@@ -79,7 +82,7 @@ def body(test):
     test.log("hidden for %d s after %d flips of the match" % (STILL_SECONDS, at - before["flips"]))
 
     # The match runs out: flips stop, and the prompt is back.
-    test.wait_for("the match to run out", lambda: stopped_flipping(page), seconds=MATCH_SECONDS, poll=1)
+    test.wait_for("the match to run out", lambda: stopped_flipping(page), seconds=left() + 2 * STILL_SECONDS, poll=1)
     after = page.probe()
     test.log("the match ended %.1f s after it started: %d flips; the page's animation-frame callbacks ran %d times in %d frames" % (
         time.monotonic() - started, after["flips"] - before["flips"], after["callbacks"] - before["callbacks"],

@@ -34,7 +34,8 @@ foreach(script ${WEB_TEST_SCRIPTS})
   endforeach()
 endforeach()
 # A whole match (6001 frames, about 100 s at 60 Hz; more on a loaded machine, and 200 to 320 s in
-# WebKitGTK, which composites in software here) and a few seconds inactive and hidden.
+# WebKitGTK, which composites in software here, 755 s on a machine loaded by builds) and a few
+# seconds inactive and hidden. The test gives the match 1000 s.
 foreach(engine ${WEB_TEST_ALL_ENGINES})
   set_tests_properties(web_test_full_match_${engine} PROPERTIES TIMEOUT 1200)
 endforeach()
