@@ -14,6 +14,8 @@ default). Each engine runs alone (one after the other), maximised on an Xvfb des
   every TURN_FRAMES frames, so that it stays on the board) and each player dropping and lighting
   a bomb every 15 frames.
 
+A page too slow for FRAMES frames in LIMIT_SECONDS is measured over LIMIT_SECONDS.
+
 The busy keys are KeyboardEvents the page dispatches to itself in its own animation frames, by
 their place (code), so the driver costs the machine nothing outside the browser. The ratios to the
 blank page are printed beside the goals: Firefox >= 95 % still and busy; WebKitGTK >= 95 % still
@@ -48,11 +50,13 @@ canvas { display: block; position: absolute; left: 0; top: 0; width: 1280px; hei
 </head><body><canvas width="1280" height="720"></canvas></body></html>
 """
 
-# Counts COUNT animation frames of the page from its first; the frames and the milliseconds
-# between the first and the last.
+LIMIT_SECONDS = 30  # a page too slow for FRAMES frames in this time is measured over this time
+
+# Counts animation frames of the page from its first, up to COUNT of them or LIMIT ms; the frames
+# and the milliseconds between the first and the last.
 RATE = """new Promise(done => { let seen = 0, first = null;
   const step = time => { if (first === null) first = time;
-    if (++seen > %d) done([seen - 1, time - first]); else requestAnimationFrame(step); };
+    if (++seen > %d || time - first >= %d) done([seen - 1, time - first]); else requestAnimationFrame(step); };
   requestAnimationFrame(step); })"""
 
 # The busy players: keys by place dispatched in the page's own animation frames.
@@ -97,7 +101,7 @@ def wait_for(what, condition, seconds=60):
 
 def rate(tab):
     """Animation frames a second over FRAMES frames of TAB's page."""
-    frames, ms = tab.evaluate(RATE % FRAMES, timeout=FRAMES)
+    frames, ms = tab.evaluate(RATE % (FRAMES, LIMIT_SECONDS * 1000), timeout=LIMIT_SECONDS + 60)
     return frames * 1000.0 / ms
 
 
@@ -126,7 +130,7 @@ def measure_engine(name, site_dir, log=print):
         figures["view"] = tab.evaluate("[innerWidth, innerHeight]")
 
         tab.navigate(site.url + "blank.html")
-        tab.evaluate(RATE % 30)  # the page settled
+        tab.evaluate(RATE % (30, 1000))  # the page settled
         figures["blank"] = rate(tab)
         log("%s: blank page %.1f frames a second" % (name, figures["blank"]))
 
@@ -168,7 +172,8 @@ def measure_engine(name, site_dir, log=print):
 
 
 def report(all_figures, write=print):
-    write("Animation frames a second, windowed under Xvfb (1920 x 1080, maximised), %d frames each:" % FRAMES)
+    write("Animation frames a second, windowed under Xvfb (1920 x 1080, maximised), %d frames or %d s each:" % (
+        FRAMES, LIMIT_SECONDS))
     write("  %-10s %-22s %7s %7s %7s %8s %8s  %s" % ("engine", "version", "blank", "still", "busy", "still %",
                                                      "busy %", "goals"))
     for figures in all_figures:
