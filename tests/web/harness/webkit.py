@@ -134,12 +134,18 @@ class WebKit(WindowedBrowser):
         """A new MiniBrowser window, its view the tests' size, made the active one."""
         self.use(self.home)  # a new window needs a current one that is still open
         handle = self.request("POST", "/window/new", {"type": "window"})["handle"]
+        # Its window: the one new visible MiniBrowser window, once it has stayed for a moment.
         deadline = time.monotonic() + 30
-        while not (self.visible_windows() - self.windows):
+        seen = None
+        while True:
+            new = self.visible_windows() - self.windows
+            if len(new) == 1 and new == seen:
+                break
             if time.monotonic() > deadline:
-                raise ProtocolError("no window shown for a new MiniBrowser tab")
-            time.sleep(0.1)
-        window = sorted(self.visible_windows() - self.windows)[0]
+                raise ProtocolError("no one window shown for a new MiniBrowser tab: %s" % sorted(new))
+            seen = new
+            time.sleep(0.2)
+        window = new.pop()
         self.windows.add(window)
         tab = WebKitTab(self, handle, window)
         tab.activate()

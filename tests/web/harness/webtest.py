@@ -118,8 +118,8 @@ class WebTest:
         """A new tab with the harness's SCRIPTS, then the script texts SOURCES, put in before the
         page's own, on the served index.html, once the page has left "loading"; with FOCUS, the
         focus as a player gives it (headless, a click on the canvas)."""
-        page = GamePage(self, self.browser.new_tab())
         site = site or self.site
+        page = GamePage(self, self.browser.new_tab(), site)
         texts = [(name.replace(".js", ""), script(name)) for name in scripts]
         texts += [("source%d" % i, text) for i, text in enumerate(sources)]
         page.tab.navigate(site.page_url(texts))
@@ -221,10 +221,21 @@ class WebTest:
 class GamePage:
     """The game's page in one tab: its state, its canvas, pixels, keys, and the probe's counts."""
 
-    def __init__(self, test, tab):
+    def __init__(self, test, tab, site=None):
         self.test = test
         self.tab = tab
+        self.site = site
         self.picture = None  # the last screenshot
+
+    def close(self):
+        """Closes the tab once the browser has let the game's one-copy lock go, so that a next tab
+        of the site may start the game (closing a tab returns before its page has gone): the tab
+        first leaves the game for another page of the same site and waits there until the site
+        holds no lock."""
+        self.tab.navigate(self.site.url + "media/")
+        self.test.wait_for("the site's lock to be let go after leaving the game", lambda: self.tab.evaluate(
+            "location.pathname == '/media/' && navigator.locks.query().then(s => s.held.length == 0)"))
+        self.tab.close()
 
     def state(self):
         """window.blastboardState, or None while no document of the game's answers (a
