@@ -33,8 +33,13 @@ TEST_PACKAGES=("${PACKAGE_PACKAGES[@]}" libgtest-dev googletest xvfb openbox xdo
   "${WINDOWS_PACKAGES[@]}" "${WEB_PACKAGES[@]}" wine64 dbus dbus-x11 python3-dbus python3-gi faketime diffoscope-minimal)
 
 # The browser tests: headless Chromium driven through the DevTools protocol by Debian's own
-# Python with its websocket client; screenshots decoded by imagemagick.
-WEB_TEST_PACKAGES=(chromium python3 python3-websocket imagemagick)
+# Python with its websocket client; screenshots decoded by imagemagick. Firefox ESR (over WebDriver
+# BiDi) and WebKitGTK's MiniBrowser (in libwebkit2gtk-4.1-0, driven by WebKitWebDriver from
+# webkit2gtk-driver) in real windows on an Xvfb + openbox desktop with its own session bus: keys
+# through X (xdotool) on a chosen layout (setxkbmap) with no repeat (xset), windows found, sized
+# and read (x11-utils, wmctrl), and another window to take the focus (xlogo).
+WEB_TEST_PACKAGES=(chromium python3 python3-websocket imagemagick firefox-esr webkit2gtk-driver libwebkit2gtk-4.1-0
+  xvfb openbox xdotool wmctrl x11-utils x11-xkb-utils x11-xserver-utils x11-apps dbus)
 TEST_PACKAGES+=("${WEB_TEST_PACKAGES[@]}")
 
 # Installs those of the named packages that are not installed yet; fails with a message when

@@ -53,15 +53,19 @@ def play(test, page, layout):
     cursors = page.screenshot().cursor_cells()
     if cursors != [(0, 0), (31, 21)]:
         test.fail("%s: the place of Q moved a cursor: cursors on %s" % (layout, cursors))
-    # The places of W and A move player 2 up, then left (how far a tap goes depends on how
-    # long it is held in frames, which a loaded machine stretches: only the direction counts).
+    # The places of W and A move player 2 up, then left. Each key is held until the move shows: a
+    # key pressed and let go within the ten frames a cursor waits after a move does nothing, and
+    # a slow page may show the last move only some frames after it was made (how far a key moves
+    # the cursor depends on how long it is held in frames: only the direction counts).
     for code, moved in (("KeyW", lambda c, r: c == 31 and r < 21), ("KeyA", lambda c, r: c < 31 and r < 21)):
-        page.key_tap(code, layout, seconds=0.1)
-
         def player2_moved():
             cells = page.screenshot().cursor_cells()
             return len(cells) == 2 and cells[0] == (0, 0) and moved(*cells[1]), "cursors on %s" % cells
-        test.wait_for("%s: a tap at the place of %s to move player 2" % (layout, code[3]), player2_moved)
+        page.tab.key_down(code, layout)
+        try:
+            test.wait_for("%s: the key at the place of %s to move player 2" % (layout, code[3]), player2_moved)
+        finally:
+            page.tab.key_up(code, layout)
     if page.picture.board_letters() != expected_letters("W", *red, *blue):
         test.fail("%s: the board changed while player 2 moved" % layout)
 
@@ -74,7 +78,7 @@ def body(test):
         page = test.open_game()
         play(test, page, layout)
         # Closing the tab ends its game and lets the next case's tab start one.
-        page.tab.close()
+        page.close()
 
 
 WebTest().run(body)

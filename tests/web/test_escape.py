@@ -48,13 +48,13 @@ def body(test):
         # The ended tab lets the game go: a new tab starts it...
         other = test.open_game()
         check_starts(test, other, "%s: a new tab after the end" % case)
-        other.tab.close()
+        other.close()
         # ...and so does reloading the ended one.
         page.tab.activate()
-        page.tab.send("Page.reload", {"ignoreCache": True})
+        page.tab.reload()
         page.wait_state_not("ended")
         check_starts(test, page, "%s: the ended tab reloaded" % case)
-        page.tab.close()
+        page.close()
 
 
 WebTest().run(body)

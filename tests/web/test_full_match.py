@@ -1,4 +1,4 @@
-# test_full_match.py -- a whole match is 6001 flips, one per animation frame, and none while the tab is hidden in the middle of it; after it the prompt stays for good, hidden and shown again too; Escape ends the game with 0.
+# test_full_match.py -- a whole match is 6001 flips, one per animation frame, and none while the window is inactive or the page hidden in the middle of it; after it the prompt stays for good, hidden and shown again too; Escape ends the game with 0.
 import os
 import sys
 import time
@@ -7,22 +7,27 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "har
 from webtest import WebTest  # noqa: E402
 
 MATCH_FLIPS = 6001
-HIDDEN_SECONDS = 4  # how long the tab stays hidden in the middle of the match
-HIDE_AFTER_FLIPS = 1500  # about 25 s into the match
+STILL_SECONDS = 4  # how long the window stays inactive, then the page hidden, in the middle of the match
+STILL_AFTER_FLIPS = 1500  # about 25 s into the match at 60 Hz
+# A match lasts 100 s at 60 Hz; a browser that composites in software may take several times as
+# long (WebKitGTK here: 200 to 320 s on an idle machine, 755 s on one loaded by builds).
+MATCH_SECONDS = 1000  # from the match's first frame to its end
 
 
-def hide(test, page, other):
-    """Makes the OTHER tab the active one, which hides PAGE's."""
-    other.activate()
-    test.wait_for("the game's tab to be hidden", lambda: page.tab.evaluate("document.hidden"))
-
-
-def show(test, page):
-    """Makes PAGE's tab the active one again and gives it the focus (a player's click)."""
-    page.tab.activate()
-    test.wait_for("the game's tab to be shown", lambda: not page.tab.evaluate("document.hidden"))
-    if not page.has_focus():
-        page.focus()
+def stands_still(test, page, what):
+    """The page flips no more for STILL_SECONDS, once the frame under way when it lost the focus or
+    was hidden has ended; the flips at the end."""
+    if not page.tab.evaluate("document.hidden"):  # a hidden page runs no animation frames
+        page.wait_animation_frames(3)
+    flips = page.flips()
+    until = time.monotonic() + STILL_SECONDS
+    while time.monotonic() < until:
+        time.sleep(0.5)
+        if page.flips() != flips:
+            test.fail("%d flips while %s" % (page.flips() - flips, what))
+    if page.state() != "running":
+        test.fail("the game's state is %s after %s" % (page.state(), what))
+    return flips
 
 
 def stopped_flipping(page):
@@ -57,25 +62,27 @@ def body(test):
     page.wait_picture("the match board", lambda p: p.showing_board())
     started = time.monotonic()
 
-    # About a quarter of the match in, the tab is hidden for a few seconds: no flip then.
-    page.wait_flips(before["flips"] + HIDE_AFTER_FLIPS, "%d flips of the match" % HIDE_AFTER_FLIPS, seconds=300)
-    other = test.browser.new_tab()
-    hide(test, page, other)
-    hidden_at = page.probe()
-    hidden_until = time.monotonic() + HIDDEN_SECONDS
-    while time.monotonic() < hidden_until:
-        time.sleep(0.5)
-        flips = page.flips()
-        if flips != hidden_at["flips"]:
-            test.fail("%d flips while the tab was hidden" % (flips - hidden_at["flips"]))
-    if page.state() != "running":
-        test.fail("the game's state is %s after being hidden" % page.state())
-    show(test, page)
-    test.log("hidden for %d s after %d flips of the match" % (HIDDEN_SECONDS, hidden_at["flips"] - before["flips"]))
-    other.close()
+    def left():
+        return max(1, started + MATCH_SECONDS - time.monotonic())
+
+    # About a quarter of the match in, the window is made inactive, then the page hidden, for a few
+    # seconds each: the match stands still.
+    page.wait_flips(before["flips"] + STILL_AFTER_FLIPS, "%d flips of the match" % STILL_AFTER_FLIPS, seconds=left())
+    if test.skip_unless(test.browser.deactivate, "the window made inactive during the match",
+                        "headless Chromium has no window of its own to make inactive; the hidden page is tried"):
+        test.browser.deactivate(page.tab)
+        test.wait_for("the game's page to lose the focus", lambda: not page.has_focus())
+        at = stands_still(test, page, "the window was inactive")
+        test.browser.reactivate(page.tab)
+        page.focus()
+        test.log("inactive for %d s after %d flips of the match" % (STILL_SECONDS, at - before["flips"]))
+    hidden_by = test.hide(page)
+    at = stands_still(test, page, "the page was hidden")
+    test.show(page, hidden_by)
+    test.log("hidden for %d s after %d flips of the match" % (STILL_SECONDS, at - before["flips"]))
 
     # The match runs out: flips stop, and the prompt is back.
-    test.wait_for("the match to run out", lambda: stopped_flipping(page), seconds=400, poll=1)
+    test.wait_for("the match to run out", lambda: stopped_flipping(page), seconds=left() + 2 * STILL_SECONDS, poll=1)
     after = page.probe()
     test.log("the match ended %.1f s after it started: %d flips; the page's animation-frame callbacks ran %d times in %d frames" % (
         time.monotonic() - started, after["flips"] - before["flips"], after["callbacks"] - before["callbacks"],
@@ -105,10 +112,7 @@ def body(test):
 
     # Hidden and shown again after the match, the page shows the prompt with no key pressed.
     kept = page.screenshot().rgb
-    other = test.browser.new_tab()
-    hide(test, page, other)
-    show(test, page)
-    other.close()
+    test.show(page, test.hide(page))
     page.wait_animation_frames(10)
     picture = page.screenshot()
     if picture.rgb != kept or not picture.showing_prompt():

@@ -21,8 +21,7 @@ def body(test):
     page = test.open_game()
     page.wait_first_frame()
     # A page taller and wider than the view could scroll, were the keys let through.
-    page.tab.send("Emulation.setDeviceMetricsOverride", {"width": 800, "height": 500, "deviceScaleFactor": 1,
-                                                           "mobile": False})
+    page.tab.set_view(800, 500)
     before = where(page)
     prompt_flips = page.flips()
     for code in KEYS:

@@ -48,7 +48,7 @@ def body(test):
     first.wait_letters("player 1's bomb in the first tab", expected_letters("W", ("1", 0, 0)))
 
     # Closing the first tab lets the game go: a new tab starts it.
-    first.tab.close()
+    first.close()
     third = test.open_game()
     third.wait_state("running")
     third.wait_first_frame()

@@ -23,9 +23,7 @@ def body(test):
         for file in removed:
             os.remove(site.path(file))
         page = GamePage(test, test.browser.new_tab())
-        if script:
-            page.tab.add_script_before_load(script)
-        page.tab.navigate(site.url + "index.html")
+        page.tab.navigate(site.page_url([("case", script)] if script else []))
         page.wait_state("failed")
         line = page.status_text()
         test.log("%s: status line %r" % (name, line))

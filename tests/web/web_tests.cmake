@@ -1,16 +1,41 @@
-# The page in headless Chromium, driven through the DevTools protocol (tests/web/harness). Each
-# script serves its own copy of the built site on a free port of 127.0.0.1 to a browser of its
-# own with its own profile, so the scripts may run side by side. They run on the build machine,
-# with Debian's Python (python3-websocket is installed for it, not for another python3 on PATH).
+# The page in three browser engines (tests/web/harness/engines.py): headless Chromium over the
+# DevTools protocol; Firefox ESR and WebKitGTK's MiniBrowser in real windows, each on an Xvfb +
+# openbox desktop of its test's own, keys through X by their place. Each script serves its own
+# copy of the built site on a free port of 127.0.0.1 to a browser of its own with its own profile,
+# so the tests may run side by side. They run on the build machine, with Debian's Python
+# (python3-websocket is installed for it, not for another python3 on PATH).
+#
+# Each scenario x engine is a test of its own, web_<script>_<engine>, labelled e2e, web and the
+# engine's name. Where each scenario runs:
+#   all three: what an engine could get wrong -- its focus, keys by place on two layouts, pixels,
+#     animation frames, visibility, Web Locks, reloads, fetching spoiled media, the browser's own
+#     key actions;
+#   chromium only: what the page decides the same way in any engine, through stand-ins that
+#     replace the engine's own API (joypads, wake lock) or a script that removes WebAssembly and
+#     files removed from the server (start failures).
 set(WEB_TEST_SITE ${CMAKE_BINARY_DIR}/site)
 set(WEB_TEST_PYTHON /usr/bin/python3)
+set(WEB_TEST_ALL_ENGINES chromium firefox webkit)
+set(WEB_TEST_ENGINES_test_start_failures chromium)
+set(WEB_TEST_ENGINES_test_joypads chromium)
+set(WEB_TEST_ENGINES_test_wake_lock chromium)
 file(GLOB WEB_TEST_SCRIPTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/test_*.py)
 foreach(script ${WEB_TEST_SCRIPTS})
   get_filename_component(name ${script} NAME_WE)
-  add_test(NAME web_${name} COMMAND ${WEB_TEST_PYTHON} ${script} ${WEB_TEST_SITE} ${CMAKE_SOURCE_DIR})
-  # Mostly real time: pages load, keys are held, frames pass at the browser's 60 Hz.
-  set_tests_properties(web_${name} PROPERTIES LABELS "e2e;web" TIMEOUT 300)
+  set(engines ${WEB_TEST_ENGINES_${name}})
+  if(NOT engines)
+    set(engines ${WEB_TEST_ALL_ENGINES})
+  endif()
+  foreach(engine ${engines})
+    set(test web_${name}_${engine})
+    add_test(NAME ${test} COMMAND ${WEB_TEST_PYTHON} ${script} ${WEB_TEST_SITE} ${CMAKE_SOURCE_DIR} ${engine})
+    # Mostly real time: pages load, keys are held, frames pass at the browser's 60 Hz.
+    set_tests_properties(${test} PROPERTIES LABELS "e2e;web;${engine}" TIMEOUT 300 SKIP_RETURN_CODE 77)
+  endforeach()
 endforeach()
-# A whole match (6001 frames, about 100 s at 60 Hz, more on a loaded machine) and a few seconds
-# hidden.
-set_tests_properties(web_test_full_match PROPERTIES TIMEOUT 600)
+# A whole match (6001 frames, about 100 s at 60 Hz; more on a loaded machine, and 200 to 320 s in
+# WebKitGTK, which composites in software here, 755 s on a machine loaded by builds) and a few
+# seconds inactive and hidden. The test gives the match 1000 s.
+foreach(engine ${WEB_TEST_ALL_ENGINES})
+  set_tests_properties(web_test_full_match_${engine} PROPERTIES TIMEOUT 1200)
+endforeach()

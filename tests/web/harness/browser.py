@@ -1,8 +1,11 @@
-# browser.py -- headless Chromium driven through the DevTools protocol: the browser, its tabs, keys, clicks and screenshots.
+# browser.py -- headless Chromium driven through the DevTools protocol: the browser, its tabs, keys, clicks and screenshots; and what every engine's tab shares (engines.py has the table of engines).
 #
 # One websocket to the browser; each tab is a flat session on it (Target.attachToTarget with
 # flatten), so a test can drive two tabs at once. Everything here waits on answers or on
 # conditions, never for a fixed time, except the length of a key's hold.
+#
+# A tab of any engine answers the same calls: evaluate, navigate, reload, activate, close,
+# key_down/key_up/key_tap (by the key's place), focus, set_view and screenshot_rgb.
 
 import base64
 import json
@@ -109,6 +112,8 @@ class Connection:
         elif method == "Runtime.exceptionThrown":
             details = params.get("exceptionDetails", {})
             self.log_file.write("exception: %s\n" % details.get("exception", {}).get("description", details.get("text")))
+        elif method == "log.entryAdded":  # WebDriver BiDi
+            self.log_file.write("console.%s: %s\n" % (params.get("level"), params.get("text")))
         elif method == "Log.entryAdded":
             entry = params.get("entry", {})
             self.log_file.write("log %s: %s %s\n" % (entry.get("level"), entry.get("text"), entry.get("url", "")))
@@ -132,8 +137,11 @@ class Connection:
                     raise ProtocolError("no answer to %s within %d s" % (method, timeout))
                 self.lock.wait(left)
             answer = self.answers.pop(ident)
-        if "error" in answer:
-            raise ProtocolError("%s: %s" % (method, answer["error"].get("message")))
+        error = answer.get("error")
+        if error:
+            # DevTools gives {message}; WebDriver BiDi an error code and a message beside it.
+            detail = error.get("message") if isinstance(error, dict) else "%s: %s" % (error, answer.get("message"))
+            raise ProtocolError("%s: %s" % (method, detail))
         return answer.get("result", {})
 
     def close(self):
@@ -143,8 +151,59 @@ class Connection:
             pass
 
 
-class Tab:
-    """One page target, attached through its own flat session."""
+def decode_png(png, crop=None):
+    """A PNG's pixels as raw RGB bytes, 3 a pixel; with CROP (x, y, width, height), those of that
+    rectangle only."""
+    command = ["convert", "png:-"]
+    if crop:
+        command += ["-crop", "%dx%d+%d+%d" % (crop[2], crop[3], crop[0], crop[1]), "+repage"]
+    result = subprocess.run(command + ["-depth", "8", "rgb:-"], input=png, capture_output=True, timeout=60)
+    if result.returncode != 0:
+        raise ProtocolError("cannot decode the screenshot: " + result.stderr.decode(errors="replace")[:500])
+    return result.stdout
+
+
+class PageTab:
+    """What the tabs of every engine share: a key tap held until the page has seen it."""
+
+    def key_tap(self, code, layout="us", seconds=0.15):
+        """Holds the key at place CODE for SECONDS, and on until the page has seen it go down and has
+        run twice since (an animation frame or the end of a wait of the game's, both counted by
+        probe.js when the page has it): the game reads the keys it holds once a frame; on a loaded
+        machine the browser may handle both the key's press and its release before the game's next
+        read, and a key sent through X reaches a windowed browser's page some time after it was
+        sent. When the page sees no key or runs nothing (the game has ended) the key is let go
+        after HOLD_LIMIT_SECONDS more."""
+        seen = self.keys_down(code)
+        self.key_down(code, layout)
+        try:
+            time.sleep(seconds)
+            if seen is None:
+                return
+            limit = time.monotonic() + HOLD_LIMIT_SECONDS
+            runs = None
+            while time.monotonic() < limit:
+                if runs is None and self.keys_down(code) > seen:
+                    runs = self.page_runs()
+                elif runs is not None and self.page_runs() >= runs + 2:
+                    break
+                time.sleep(0.02)
+        finally:
+            self.key_up(code, layout)
+
+    def keys_down(self, code):
+        """How many times the page has seen the key at place CODE go down (probe.js), or None
+        without the probe."""
+        return self.evaluate("window.__probe ? window.__probe.keys.filter(k => k[0] == 'keydown' && k[1] == %s)"
+                             ".length : null" % json.dumps(code))
+
+    def page_runs(self):
+        """The page's animation frame and timer callbacks so far (probe.js), or None without the probe."""
+        return self.evaluate("window.__probe ? window.__probe.callbacks + window.__probe.timers : null")
+
+
+class Tab(PageTab):
+    """One page target of headless Chromium, attached through its own flat session."""
 
     def __init__(self, browser, target_id):
         self.browser = browser
@@ -180,9 +239,17 @@ class Tab:
                 expression[:200], details.get("exception", {}).get("description", details.get("text"))))
         return answer["result"].get("value")
 
+    def reload(self):
+        self.send("Page.reload", {"ignoreCache": True})
+
     def activate(self):
         """Makes this tab the active one: shown, and the others in its window hidden."""
         self.browser.connection.send("Target.activateTarget", {"targetId": self.target_id})
+
+    def set_view(self, width, height):
+        """The page's view (innerWidth x innerHeight) in CSS pixels."""
+        self.send("Emulation.setDeviceMetricsOverride", {"width": width, "height": height, "deviceScaleFactor": 1,
+                                                         "mobile": False})
 
     def close(self):
         self.browser.connection.send("Target.closeTarget", {"targetId": self.target_id})
@@ -199,24 +266,10 @@ class Tab:
         fields.pop("unmodifiedText", None)
         self.send("Input.dispatchKeyEvent", dict(fields, type="keyUp"))
 
-    def key_tap(self, code, layout="us", seconds=0.15):
-        """Holds the key at place CODE for SECONDS, and on until the page has run twice since it went
-        down (an animation frame or the end of a wait of the game's, both counted by probe.js when
-        the page has it): the game reads the keys it holds once a frame, and on a loaded machine the
-        browser may handle both the key's press and its release before the game's next read. When
-        the page runs nothing (the game has ended) the key is let go after HOLD_LIMIT_SECONDS more."""
-        self.key_down(code, layout)
-        runs = self.page_runs()
-        time.sleep(seconds)
-        if runs is not None:
-            limit = time.monotonic() + HOLD_LIMIT_SECONDS
-            while self.page_runs() < runs + 2 and time.monotonic() < limit:
-                time.sleep(0.02)
-        self.key_up(code, layout)
-
-    def page_runs(self):
-        """The page's animation frame and timer callbacks so far (probe.js), or None without the probe."""
-        return self.evaluate("window.__probe ? window.__probe.callbacks + window.__probe.timers : null")
+    def focus(self, x, y):
+        """Gives the page the focus as a player's first click at page point (x, y) would: headless,
+        a page has none until its first input."""
+        self.click(x, y)
 
     def click(self, x, y):
         """A left click at page point (x, y), in CSS pixels."""
@@ -233,18 +286,17 @@ class Tab:
         answer = self.send("Page.captureScreenshot", {
             "format": "png", "clip": {"x": x, "y": y, "width": width, "height": height, "scale": 1},
             "fromSurface": True, "captureBeyondViewport": False})
-        png = base64.b64decode(answer["data"])
-        result = subprocess.run(["convert", "png:-", "-depth", "8", "rgb:-"], input=png, capture_output=True,
-                                timeout=60)
-        if result.returncode != 0:
-            raise ProtocolError("cannot decode the screenshot: " + result.stderr.decode(errors="replace")[:500])
-        if len(result.stdout) != width * height * 3:
-            raise ProtocolError("the screenshot is %d bytes, expected %dx%d RGB" % (len(result.stdout), width, height))
-        return result.stdout
+        rgb = decode_png(base64.b64decode(answer["data"]))
+        if len(rgb) != width * height * 3:
+            raise ProtocolError("the screenshot is %d bytes, expected %dx%d RGB" % (len(rgb), width, height))
+        return rgb
 
 
 class Browser:
     """A headless Chromium of its own: profile folder, process group, DevTools connection."""
+
+    name = "chromium"
+    windowed = False
 
     def __init__(self, work_dir, mark):
         self.work_dir = work_dir
@@ -298,6 +350,20 @@ class Browser:
         """A new tab (made the active one), attached; the caller adds scripts and navigates."""
         target = self.connection.send("Target.createTarget", {"url": url})
         return Tab(self, target["targetId"])
+
+    def version(self):
+        return self.connection.send("Browser.getVersion")["product"]
+
+    def hide(self, tab):
+        """Hides TAB's page behind a new active tab; what show() takes to bring it back."""
+        return self.new_tab()
+
+    def show(self, tab, hidden_by):
+        tab.activate()
+        hidden_by.close()
+
+    # Headless, no window of the page's can be made inactive while it is shown.
+    deactivate = None
 
     def stop(self):
         """Ends the browser and all its processes (politely first, then by force)."""

@@ -1,10 +1,12 @@
 # webtest.py -- the one module a browser test imports: its arguments and work folder, waiting on conditions, the served site, the browser, and the game's page.
 #
-# Each test_*.py is run by ctest as `/usr/bin/python3 test_x.py <site folder> <source dir>`; its
-# body is a function given to run(). A test serves its own copy of the site on 127.0.0.1 (a free
-# port) to its own headless Chromium (its own profile folder), so tests may run side by side.
-# On every way out, a failed test and a signal included, the browser and the server end, and
-# the test fails if any process it started is still alive afterwards.
+# Each test_*.py is run by ctest as `/usr/bin/python3 test_x.py <site folder> <source dir> <engine>`
+# (an engine of engines.py: chromium, firefox or webkit); its body is a function given to run().
+# A test serves its own copy of the site on 127.0.0.1 (a free port) to its own browser (its own
+# profile folder; a windowed one on a desktop of its own), so tests may run side by side. On every
+# way out, a failed test and a signal included, the browser, its desktop and the server end, and
+# the test fails if any process it started is still alive afterwards. A step an engine cannot
+# take is skipped by name (skip_unless); a test with nothing left to test exits with SKIPPED.
 
 import json
 import os
@@ -18,12 +20,14 @@ import traceback
 HARNESS_DIR = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HARNESS_DIR)
 
-from browser import Browser, ProtocolError  # noqa: E402
+from browser import ProtocolError  # noqa: E402
+from engines import ENGINES  # noqa: E402
 from screen import Picture, WIDTH, HEIGHT  # noqa: E402
 from server import Site  # noqa: E402
 
 WAIT_SECONDS = 30  # default limit of wait_for: generous, so a loaded machine does not flake
 POLL_SECONDS = 0.1
+SKIPPED = 77  # the exit status ctest reads as a skipped test (SKIP_RETURN_CODE)
 
 
 class TestFailure(Exception):
@@ -39,11 +43,16 @@ def script(name):
 class WebTest:
     def __init__(self):
         if len(sys.argv) < 3:
-            sys.stderr.write("usage: %s %s <site folder> <source dir>\n" % (sys.executable, sys.argv[0]))
+            sys.stderr.write("usage: %s %s <site folder> <source dir> [%s]\n" % (
+                sys.executable, sys.argv[0], "|".join(ENGINES)))
             sys.exit(2)
         self.site_dir = os.path.realpath(sys.argv[1])
         self.source_dir = os.path.realpath(sys.argv[2])
-        self.name = os.path.splitext(os.path.basename(sys.argv[0]))[0]
+        self.engine = sys.argv[3] if len(sys.argv) > 3 else "chromium"
+        if self.engine not in ENGINES:
+            sys.stderr.write("no engine %r; the engines: %s\n" % (self.engine, ", ".join(ENGINES)))
+            sys.exit(2)
+        self.name = "%s %s" % (os.path.splitext(os.path.basename(sys.argv[0]))[0], self.engine)
         self.work_dir = tempfile.mkdtemp(prefix="blastboard-web.")
         # Inherited by every process the browser starts: how leftovers are found.
         self.mark = "BLASTBOARD_WEB_TEST=" + self.work_dir
@@ -59,6 +68,12 @@ class WebTest:
 
     def fail(self, message):
         raise TestFailure(message)
+
+    def skip_unless(self, able, step, why):
+        """True when the engine can take STEP; else says which engine skips it and WHY."""
+        if not able:
+            self.log("SKIPPED in %s: %s (%s)" % (self.engine, step, why))
+        return bool(able)
 
     def check(self, condition, message):
         """Records a failure without ending the test, so its other cases still run."""
@@ -94,22 +109,37 @@ class WebTest:
         return self.site
 
     def start_browser(self):
-        self.browser = Browser(self.work_dir, self.mark)
+        self.browser = ENGINES[self.engine](self.work_dir, self.mark)
         self.browser.start()
+        self.log("browser: %s" % self.browser.version())
         return self.browser
 
     def open_game(self, scripts=("probe.js",), focus=True, site=None, sources=()):
-        """A new tab with the harness's SCRIPTS, then the script texts SOURCES, put in before
-        load, on the served index.html, once the page has left "loading"; with FOCUS, a click on
-        the canvas stands in for the focus a real browser gives a page it opens."""
-        page = GamePage(self, self.browser.new_tab())
-        for text in [script(name) for name in scripts] + list(sources):
-            page.tab.add_script_before_load(text)
-        page.tab.navigate((site or self.site).url + "index.html")
+        """A new tab with the harness's SCRIPTS, then the script texts SOURCES, put in before the
+        page's own, on the served index.html, once the page has left "loading"; with FOCUS, the
+        focus as a player gives it (headless, a click on the canvas)."""
+        site = site or self.site
+        page = GamePage(self, self.browser.new_tab(), site)
+        texts = [(name.replace(".js", ""), script(name)) for name in scripts]
+        texts += [("source%d" % i, text) for i, text in enumerate(sources)]
+        page.tab.navigate(site.page_url(texts))
         page.wait_state_not("loading")
         if focus and page.state() == "running":
             page.focus()
         return page
+
+    def hide(self, page):
+        """Hides PAGE (another tab made the active one, or a minimised window); the page sees it."""
+        hidden_by = self.browser.hide(page.tab)
+        self.wait_for("the game's page to be hidden", lambda: page.tab.evaluate("document.hidden"))
+        return hidden_by
+
+    def show(self, page, hidden_by):
+        """Shows PAGE again and gives it the focus."""
+        self.browser.show(page.tab, hidden_by)
+        self.wait_for("the game's page to be shown", lambda: not page.tab.evaluate("document.hidden"))
+        if not page.has_focus():
+            page.focus()
 
     # ---- The run --------------------------------------------------------------------------------
 
@@ -131,14 +161,19 @@ class WebTest:
             print("FAIL [%s]: %s" % (self.name, error), file=sys.stderr, flush=True)
             status = 1
         except SystemExit as leaving:
-            print("FAIL [%s]: ended by a signal" % self.name, file=sys.stderr, flush=True)
-            status = leaving.code or 1
+            if leaving.code == SKIPPED:
+                status = SKIPPED
+            else:
+                print("FAIL [%s]: ended by a signal" % self.name, file=sys.stderr, flush=True)
+                status = leaving.code or 1
         finally:
             signal.signal(signal.SIGTERM, signal.SIG_IGN)
             signal.signal(signal.SIGINT, signal.SIG_IGN)
             status = self.cleanup(status)
         if status == 0:
             self.log("PASS")
+        elif status == SKIPPED:
+            self.log("SKIPPED")
         sys.exit(status)
 
     def cleanup(self, status):
@@ -155,7 +190,7 @@ class WebTest:
                 except (ProcessLookupError, ValueError):
                     pass
             status = status or 1
-        if status != 0:
+        if status not in (0, SKIPPED):
             log = os.path.join(self.work_dir, "browser.log")
             if os.path.exists(log):
                 with open(log, errors="replace") as f:
@@ -186,10 +221,21 @@ class WebTest:
 class GamePage:
     """The game's page in one tab: its state, its canvas, pixels, keys, and the probe's counts."""
 
-    def __init__(self, test, tab):
+    def __init__(self, test, tab, site=None):
         self.test = test
         self.tab = tab
+        self.site = site
         self.picture = None  # the last screenshot
+
+    def close(self):
+        """Closes the tab once the browser has let the game's one-copy lock go, so that a next tab
+        of the site may start the game (closing a tab returns before its page has gone): the tab
+        first leaves the game for another page of the same site and waits there until the site
+        holds no lock."""
+        self.tab.navigate(self.site.url + "media/")
+        self.test.wait_for("the site's lock to be let go after leaving the game", lambda: self.tab.evaluate(
+            "location.pathname == '/media/' && navigator.locks.query().then(s => s.held.length == 0)"))
+        self.tab.close()
 
     def state(self):
         """window.blastboardState, or None while no document of the game's answers (a
@@ -197,7 +243,9 @@ class GamePage:
         try:
             return self.tab.evaluate("window.blastboardState")
         except ProtocolError as error:
-            if "context" in str(error).lower() or "navigat" in str(error).lower():
+            # Each engine's words for a document gone or not there yet.
+            if any(word in str(error).lower() for word in ("context", "navigat", "destroyed", "abort", "unload",
+                                                           "no such frame", "discarded")):
                 return None
             raise
 
@@ -235,7 +283,7 @@ class GamePage:
         rect = self.canvas_rect()
         if rect is None:
             self.test.fail("no canvas to click")
-        self.tab.click(rect[0] + rect[2] / 2, rect[1] + rect[3] / 2)
+        self.tab.focus(rect[0] + rect[2] / 2, rect[1] + rect[3] / 2)
         self.test.wait_for("the page to have the focus", self.has_focus)
 
     def key_tap(self, code, layout="us", seconds=0.15):
