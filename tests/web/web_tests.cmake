@@ -36,6 +36,9 @@ endforeach()
 # A whole match (6001 frames, about 100 s at 60 Hz; more on a loaded machine, and 200 to 320 s in
 # WebKitGTK, which composites in software here, 755 s on a machine loaded by builds) and a few
 # seconds inactive and hidden. The test gives the match 1000 s.
+# The longest tests start first (ctest -j starts the highest COST first), WebKitGTK's before
+# the others, so that the stage is not left waiting on one of them at its end.
 foreach(engine ${WEB_TEST_ALL_ENGINES})
-  set_tests_properties(web_test_full_match_${engine} PROPERTIES TIMEOUT 1200)
+  set_tests_properties(web_test_full_match_${engine} PROPERTIES TIMEOUT 1200 COST 1000)
 endforeach()
+set_tests_properties(web_test_full_match_webkit PROPERTIES COST 2000)
