@@ -12,13 +12,19 @@
 #     key actions;
 #   chromium only: what the page decides the same way in any engine, through stand-ins that
 #     replace the engine's own API (joypads, wake lock) or a script that removes WebAssembly and
-#     files removed from the server (start failures).
+#     files removed from the server (start failures); and the fit of the picture to the page's
+#     size, which the page's own script computes from innerWidth and innerHeight and sets as the
+#     canvas's CSS box: the test sets the view to any size through Chromium's device metrics
+#     (1920 x 1080 and 1000 x 300 among them, which a browser window on the test's 1920 x 1080
+#     desktop cannot take); the other engines' tests read exact pixels at scale 1 in their
+#     1600 x 900 views.
 set(WEB_TEST_SITE ${CMAKE_BINARY_DIR}/site)
 set(WEB_TEST_PYTHON /usr/bin/python3)
 set(WEB_TEST_ALL_ENGINES chromium firefox webkit)
 set(WEB_TEST_ENGINES_test_start_failures chromium)
 set(WEB_TEST_ENGINES_test_joypads chromium)
 set(WEB_TEST_ENGINES_test_wake_lock chromium)
+set(WEB_TEST_ENGINES_test_fit chromium)
 file(GLOB WEB_TEST_SCRIPTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/test_*.py)
 foreach(script ${WEB_TEST_SCRIPTS})
   get_filename_component(name ${script} NAME_WE)
