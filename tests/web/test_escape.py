@@ -14,7 +14,9 @@ CASES = ["prompt", "match"]
 
 
 def check_starts(test, page, how):
-    page.wait_state("running")
+    # A new start fetches and compiles the program again: WebKitGTK took over 30 s for it on a
+    # machine loaded by builds and other browsers.
+    page.wait_state("running", seconds=90)
     if page.has_focus() is False:
         page.focus()
     page.wait_first_frame()
