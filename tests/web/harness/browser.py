@@ -18,6 +18,22 @@ import time
 
 import websocket
 
+
+def end_process_group(process):
+    """Ends PROCESS's process group: SIGTERM, then SIGKILL to what is left, waiting for the
+    leader after each and giving the group's other members a moment to follow it."""
+    for sig in (signal.SIGTERM, signal.SIGKILL):
+        try:
+            os.killpg(process.pid, sig)
+        except ProcessLookupError:
+            return
+        try:
+            process.wait(5)
+        except subprocess.TimeoutExpired:
+            pass
+        time.sleep(0.2)  # the group's other members end after the leader
+
+
 # A key: its place (KeyboardEvent.code), what it types on a US layout (key), its Windows
 # virtual-key code, and the text it types (None for a key that types nothing).
 SPECIAL_KEYS = {
@@ -379,15 +395,5 @@ class Browser:
             except subprocess.TimeoutExpired:
                 pass
         if self.process:
-            for sig in (signal.SIGTERM, signal.SIGKILL):
-                try:
-                    os.killpg(self.process.pid, sig)
-                except ProcessLookupError:
-                    break
-                try:
-                    self.process.wait(5)
-                except subprocess.TimeoutExpired:
-                    pass
-                if sig == signal.SIGTERM:
-                    time.sleep(0.2)  # the group's other members end after the leader
+            end_process_group(self.process)
         self.log_file.flush()

@@ -8,11 +8,10 @@ import base64
 import json
 import os
 import re
-import signal
 import subprocess
 import time
 
-from browser import Connection, ProtocolError, decode_png
+from browser import Connection, ProtocolError, decode_png, end_process_group
 from windowed import VIEW_HEIGHT, VIEW_WIDTH, WindowedBrowser, WindowedTab
 
 # A profile that starts quietly: no first-run pages, no updates or reports, no tab that tries the
@@ -150,13 +149,4 @@ class Firefox(WindowedBrowser):
                 self.process.wait(10)
             except subprocess.TimeoutExpired:
                 pass
-            for sig in (signal.SIGTERM, signal.SIGKILL):
-                try:
-                    os.killpg(self.process.pid, sig)
-                except ProcessLookupError:
-                    break
-                try:
-                    self.process.wait(5)
-                except subprocess.TimeoutExpired:
-                    pass
-                time.sleep(0.2)  # the group's other members end after the leader
+            end_process_group(self.process)

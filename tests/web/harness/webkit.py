@@ -8,15 +8,13 @@
 import base64
 import glob
 import json
-import os
-import signal
 import socket
 import subprocess
 import time
 import urllib.error
 import urllib.request
 
-from browser import ProtocolError, decode_png
+from browser import ProtocolError, decode_png, end_process_group
 from windowed import VIEW_HEIGHT, VIEW_WIDTH, WindowedBrowser, WindowedTab
 
 
@@ -169,13 +167,4 @@ class WebKit(WindowedBrowser):
             except Exception:
                 pass
         if self.driver:
-            for sig in (signal.SIGTERM, signal.SIGKILL):
-                try:
-                    os.killpg(self.driver.pid, sig)
-                except ProcessLookupError:
-                    break
-                try:
-                    self.driver.wait(5)
-                except subprocess.TimeoutExpired:
-                    pass
-                time.sleep(0.2)
+            end_process_group(self.driver)
