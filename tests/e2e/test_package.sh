@@ -136,15 +136,24 @@ start_desktop
 
 # ---- Build -----------------------------------------------------------------------------------
 
-log "building the package"
-"$REPO_ROOT/tools/package" "$WORK_DIR/pkg" >"$WORK_DIR/package.log" 2>&1 ||
-  fail "tools/package failed: $(tail -n 30 "$WORK_DIR/package.log")"
-DEB="$(tail -n 1 "$WORK_DIR/package.log")"
 version="$(sed -n 's/^project(blastboard VERSION \([0-9.]*\).*/\1/p' "$REPO_ROOT/CMakeLists.txt")"
 arch="$(dpkg --print-architecture)"
 [[ -n "$version" ]] || fail "no project version in CMakeLists.txt"
-[[ "$DEB" == "$WORK_DIR/pkg/blastboard_${version}_${arch}.deb" && -f "$DEB" ]] ||
-  fail "tools/package gave '$DEB', expected $WORK_DIR/pkg/blastboard_${version}_${arch}.deb"
+# tools/test builds the package once, from this work tree, for this test and the reproducibility
+# test, and names it in BLASTBOARD_TEST_DEB; run alone, the test builds its own.
+if [[ -n "${BLASTBOARD_TEST_DEB:-}" ]]; then
+  DEB="$BLASTBOARD_TEST_DEB"
+  log "the package built by tools/package for this run: $DEB"
+  deb_folder="$(dirname "$DEB")"
+else
+  log "building the package"
+  "$REPO_ROOT/tools/package" "$WORK_DIR/pkg" >"$WORK_DIR/package.log" 2>&1 ||
+    fail "tools/package failed: $(tail -n 30 "$WORK_DIR/package.log")"
+  DEB="$(tail -n 1 "$WORK_DIR/package.log")"
+  deb_folder="$WORK_DIR/pkg"
+fi
+[[ "$DEB" == "$deb_folder/blastboard_${version}_${arch}.deb" && -f "$DEB" ]] ||
+  fail "tools/package gave '$DEB', expected $deb_folder/blastboard_${version}_${arch}.deb"
 log "package: $DEB"
 
 # ---- The package's fields and files ----------------------------------------------------------
@@ -207,12 +216,12 @@ lintian --fail-on error,warning "$DEB" >"$WORK_DIR/lintian.log" 2>&1 ||
 
 # The same tree from a plain install into a staging prefix, and nothing written outside it.
 stage="$WORK_DIR/stage"
-cmake --install "$WORK_DIR/pkg" --prefix "$stage" >"$WORK_DIR/stage.log" 2>&1 ||
+cmake --install "$deb_folder" --prefix "$stage" >"$WORK_DIR/stage.log" 2>&1 ||
   fail "cmake --install into $stage failed: $(tail -n 20 "$WORK_DIR/stage.log")"
 staged="$(cd "$stage" && find . ! -type d | sed 's/^\./\/usr/' | sort)"
 [[ "$staged" == "$(printf '%s\n' "${package_files[@]}")" ]] ||
   fail "cmake --install gave other files than the package:"$'\n'"$(diff <(printf '%s\n' "${package_files[@]}") <(echo "$staged"))"
-outside="$(grep -v "^$stage/" "$WORK_DIR/pkg/install_manifest.txt")"
+outside="$(grep -v "^$stage/" "$deb_folder/install_manifest.txt")"
 [[ -z "$outside" ]] || fail "cmake --install wrote outside the prefix: $outside"
 
 # ---- Install ---------------------------------------------------------------------------------

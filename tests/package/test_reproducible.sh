@@ -9,33 +9,37 @@
 # them at another path. No proof, an unreadable one, changed scripts or a changed file: the
 # libraries are built and compared again, and the output says why.
 #
-#   bash test_reproducible.sh deb REPO                 the Debian package (tools/package), twice
+#   bash test_reproducible.sh deb REPO [DEB]           the Debian package (tools/package), twice
 #   bash test_reproducible.sh windows REPO [ZIP SETUP] the zip and the setup (tools/package-windows)
 #   bash test_reproducible.sh web REPO [ZIP]           the web zip (tools/package-web)
 #
-# Both builds are of REPO's HEAD, cloned. For Windows and the web, ZIP and SETUP (what
-# tools/package-windows or tools/package-web made in REPO itself, e.g. in ./tools/test) stand for
-# the first build when REPO's work tree has no
-# uncommitted change to a tracked file and they were built at HEAD; else a clone is built for it
-# too, and the output says so.
+# Both builds are of REPO's HEAD, cloned. ZIP and SETUP (what tools/package-windows or
+# tools/package-web made in REPO itself, e.g. in ./tools/test) and DEB (what tools/package made
+# there, with the commit it was built at in commit.txt beside it) stand for the first build when
+# REPO's work tree has no uncommitted change to a tracked file and they were built at HEAD; else
+# a clone is built for it too, and the output says so.
 # On a difference the test names the file and shows where it differs: the first differing bytes
 # and, when diffoscope is installed, its report.
 set -uo pipefail
 
 usage() {
-  echo "usage: bash $0 deb REPO | bash $0 windows REPO [ZIP SETUP] | bash $0 web REPO [ZIP]" >&2
+  echo "usage: bash $0 deb REPO [DEB] | bash $0 windows REPO [ZIP SETUP] | bash $0 web REPO [ZIP]" >&2
   exit 2
 }
 (($# >= 2)) || usage
 KIND="$1"
 REPO="$(realpath "$2")"
-FIRST_ZIP="" FIRST_SETUP=""
+FIRST_ZIP="" FIRST_SETUP="" FIRST_DEB=""
 case "$KIND:$#" in
   deb:2 | windows:2 | web:2) ;;
+  deb:3) FIRST_DEB="$3" ;;
   web:3) FIRST_ZIP="$(realpath "$3")" ;;
   windows:4) FIRST_ZIP="$(realpath "$3")"; FIRST_SETUP="$(realpath "$4")" ;;
   *) usage ;;
 esac
+# tools/test builds the Debian package once for its tests, and names it here.
+[[ "$KIND" == deb && -z "$FIRST_DEB" ]] && FIRST_DEB="${BLASTBOARD_TEST_DEB:-}"
+[[ -n "$FIRST_DEB" ]] && FIRST_DEB="$(realpath -m "$FIRST_DEB")"
 TEST_NAME="reproducible-$KIND"
 source "$(dirname "${BASH_SOURCE[0]}")/library_proof.sh"
 
@@ -182,16 +186,26 @@ finish() {
 }
 
 if [[ "$KIND" == deb ]]; then
-  first="$(clone first)"
+  if [[ -n "$FIRST_DEB" && "$DIRTY" == 0 ]] &&
+     [[ ! -f "$FIRST_DEB" || "$(cat "$(dirname "$FIRST_DEB")/commit.txt" 2>/dev/null)" != "$SHA" ]]; then
+    log "NOTE: $FIRST_DEB is missing or was not built at HEAD (its commit.txt); building HEAD for it"
+    FIRST_DEB=""
+  fi
+  if [[ -z "$FIRST_DEB" || "$DIRTY" == 1 ]]; then
+    first="$(clone first)"
+    run_logged "$WORK_DIR/first.log" env "${FIRST_ENV[@]}" "$first/tools/package" "$first/build-package"
+    first_deb="$(tail -n 1 "$WORK_DIR/first.log")"
+  else
+    first_deb="$FIRST_DEB"
+    log "first build: $first_deb"
+  fi
   second="$(clone second-at/a/deeper/path)"
-  run_logged "$WORK_DIR/first.log" env "${FIRST_ENV[@]}" "$first/tools/package" "$first/build-package"
   run_logged "$WORK_DIR/second.log" env "${SECOND_ENV[@]}" "${SECOND_CLOCK[@]}" \
     "$second/tools/package" "$second/other-build"
-  first_deb="$(tail -n 1 "$WORK_DIR/first.log")"
   second_deb="$(tail -n 1 "$WORK_DIR/second.log")"
   [[ "${first_deb##*/}" == "${second_deb##*/}" ]] || fail "the packages are named ${first_deb##*/} and ${second_deb##*/}"
   same_bytes "${first_deb##*/}" "$first_deb" "$second_deb"
-  checksums_match "$first/build-package" "${first_deb##*/}"
+  checksums_match "$(dirname "$first_deb")" "${first_deb##*/}"
   checksums_match "$second/other-build" "${second_deb##*/}"
   finish
   exit 0
@@ -242,8 +256,9 @@ else
 fi
 second="$(clone second-at/a/deeper/path)"
 second_libraries windows-deps
+# The second build leaves out the test programs: the zip and the setup hold none of them.
 run_logged "$WORK_DIR/second.log" env "${SECOND_ENV[@]}" BLASTBOARD_CACHE="$WORK_DIR/cache" \
-  "${SECOND_CLOCK[@]}" "$second/tools/package-windows" "$second/out"
+  "${SECOND_CLOCK[@]}" "$second/tools/package-windows" "$second/out" -DBLASTBOARD_TESTS=OFF
 second_zip="$(tail -n 2 "$WORK_DIR/second.log" | head -n 1)"
 second_setup="$(tail -n 1 "$WORK_DIR/second.log")"
 same_bytes "${FIRST_ZIP##*/}" "$FIRST_ZIP" "$second_zip"

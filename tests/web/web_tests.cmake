@@ -48,3 +48,7 @@ foreach(engine ${WEB_TEST_ALL_ENGINES})
   set_tests_properties(web_test_full_match_${engine} PROPERTIES TIMEOUT 1200 COST 1000)
 endforeach()
 set_tests_properties(web_test_full_match_webkit PROPERTIES COST 2000)
+# Five pages with spoiled images each (two minutes and more in the windowed engines).
+foreach(engine ${WEB_TEST_ALL_ENGINES})
+  set_tests_properties(web_test_media_${engine} PROPERTIES COST 150)
+endforeach()

@@ -86,18 +86,23 @@ class WebTest:
 
     def wait_for(self, what, condition, seconds=WAIT_SECONDS, poll=POLL_SECONDS):
         """Calls CONDITION every POLL seconds until it returns a true value or (True, detail);
-        fails the test after SECONDS with the last detail it gave ((False, detail))."""
+        fails the test after SECONDS with the last detail it gave ((False, detail)). A condition
+        that takes longer than POLL (a screenshot of a windowed engine: its page drawn again and
+        encoded) is followed by a pause as long as it took, so that polling takes at most half
+        of the processor the browser has, not all of it."""
         deadline = time.monotonic() + seconds
         detail = None
         while True:
+            started = time.monotonic()
             answer = condition()
+            took = time.monotonic() - started
             if isinstance(answer, tuple):
                 answer, detail = answer
             if answer:
                 return answer
             if time.monotonic() >= deadline:
                 self.fail("waited %d s for: %s%s" % (seconds, what, " (last seen: %s)" % detail if detail else ""))
-            time.sleep(poll)
+            time.sleep(max(poll, min(took, 1.0)))
 
     # ---- What a test starts ---------------------------------------------------------------------
 
