@@ -52,3 +52,15 @@ set_tests_properties(web_test_full_match_webkit PROPERTIES COST 2000)
 foreach(engine ${WEB_TEST_ALL_ENGINES})
   set_tests_properties(web_test_media_${engine} PROPERTIES COST 150)
 endforeach()
+
+# Each test's share of the processor (tests/processor_share.cmake), the browser's processes
+# counted. WebKitGTK draws the page again for every screenshot, which makes the tests that take
+# many of them the heaviest of all; a whole match in it costs less.
+blastboard_processor_share(80 web_test_media_webkit web_test_escape_webkit
+  web_test_second_tab_webkit)
+blastboard_processor_share(40 web_test_full_match_webkit)
+blastboard_processor_share(20 web_test_full_match_firefox web_test_media_firefox)
+get_property(web_tests DIRECTORY PROPERTY TESTS)
+list(FILTER web_tests INCLUDE REGEX "_chromium$")
+blastboard_processor_share(40 ${web_tests})  # its renderer and GPU processes too
+blastboard_default_processor_share(30)
