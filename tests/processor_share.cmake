@@ -1,8 +1,8 @@
 # Each test's share of the processor, in hundredths of a core: about what it used, averaged over
 # its run, measured alone on a two-core machine (the browsers' and Wine's own processes counted).
-# tools/test hands ctest a budget of such shares (a resource spec), so that it never starts more
+# tools/test hands ctest a budget of such shares (a resource file), so that it never starts more
 # tests side by side than the processor takes: games paced against wall time keep their frames
-# and their tests their timing. Run without that spec, ctest ignores the shares.
+# and their tests their timing. Run without that file, ctest ignores the shares.
 
 # blastboard_processor_share(SHARE TEST...): SHARE for each TEST.
 function(blastboard_processor_share share)
