@@ -20,8 +20,9 @@ WEB_PACKAGES=(emscripten ninja-build cmake dpkg-dev python3 fonts-dejavu-core)
 
 # The package set plus the test framework, the headless X server and window managers (openbox,
 # and fluxbox for the start together with a window manager), Xorg with its dummy driver (a
-# display at a chosen refresh rate) and the X DAMAGE library (the flip counter), Wine for the
-# Windows build, emscripten for the browser build, the tools that drive and read the real window, SDL's test programs (the
+# display at a chosen refresh rate), the X DAMAGE library (the flip counter) and the X
+# shared-memory extension (screenshots), Wine for the Windows build, emscripten for the
+# browser build, the tools that drive and read the real window, SDL's test programs (the
 # benchmark's peer), valgrind, the checkers of the package: its menu entry, its metainfo and
 # the package itself, and for the test that builds the packages twice a fake clock and the
 # report of what differs. Each test desktop runs its own D-Bus session bus (dbus), with
@@ -29,16 +30,17 @@ WEB_PACKAGES=(emscripten ninja-build cmake dpkg-dev python3 fonts-dejavu-core)
 # python3-gi).
 TEST_PACKAGES=("${PACKAGE_PACKAGES[@]}" libgtest-dev googletest xvfb openbox xdotool imagemagick
   wmctrl x11-utils x11-apps libsdl2-tests valgrind desktop-file-utils appstream lintian fluxbox
-  xserver-xorg-core xserver-xorg-video-dummy libxdamage-dev x11-xserver-utils
+  xserver-xorg-core xserver-xorg-video-dummy libxdamage-dev libxext-dev x11-xserver-utils
   "${WINDOWS_PACKAGES[@]}" "${WEB_PACKAGES[@]}" wine64 dbus dbus-x11 python3-dbus python3-gi faketime diffoscope-minimal)
 
 # The browser tests: headless Chromium driven through the DevTools protocol by Debian's own
-# Python with its websocket client; screenshots decoded by imagemagick. Firefox ESR (over WebDriver
+# Python with its websocket client; screenshots decoded by its imaging library (python3-pil),
+# the face's letters drawn by imagemagick. Firefox ESR (over WebDriver
 # BiDi) and WebKitGTK's MiniBrowser (in libwebkit2gtk-4.1-0, driven by WebKitWebDriver from
 # webkit2gtk-driver) in real windows on an Xvfb + openbox desktop with its own session bus: keys
 # through X (xdotool) on a chosen layout (setxkbmap) with no repeat (xset), windows found, sized
 # and read (x11-utils, wmctrl), and another window to take the focus (xlogo).
-WEB_TEST_PACKAGES=(chromium python3 python3-websocket imagemagick firefox-esr webkit2gtk-driver libwebkit2gtk-4.1-0
+WEB_TEST_PACKAGES=(chromium python3 python3-websocket python3-pil imagemagick firefox-esr webkit2gtk-driver libwebkit2gtk-4.1-0
   xvfb openbox xdotool wmctrl x11-utils x11-xkb-utils x11-xserver-utils x11-apps dbus)
 TEST_PACKAGES+=("${WEB_TEST_PACKAGES[@]}")
 

@@ -30,7 +30,7 @@ prompt_on_screen() {
     return 1
   fi
   rm -f "$SHOT"
-  if ! timeout 5 import -window "$ids" -depth 8 "rgb:$SHOT" 2>/dev/null; then
+  if ! x_shot "$ids" "$SHOT" 2>/dev/null; then
     RUN_SEEN="window $ids shown, no screenshot yet"
     return 1
   fi

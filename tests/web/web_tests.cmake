@@ -3,7 +3,7 @@
 # openbox desktop of its test's own, keys through X by their place. Each script serves its own
 # copy of the built site on a free port of 127.0.0.1 to a browser of its own with its own profile,
 # so the tests may run side by side. They run on the build machine, with Debian's Python
-# (python3-websocket is installed for it, not for another python3 on PATH).
+# (python3-websocket and python3-pil are installed for it, not for another python3 on PATH).
 #
 # Each scenario x engine is a test of its own, web_<script>_<engine>, labelled e2e, web and the
 # engine's name. Where each scenario runs:

@@ -6,30 +6,44 @@ CLIENT_WIDTH=1280
 CLIENT_HEIGHT=720
 SHOT="$WORK_DIR/shot.rgb"  # the last screenshot of the game window's client area
 
+# x_shot ID FILE: a screenshot of window ID (or "root") as raw RGB into FILE, by
+# tests/e2e/x_shot.c, built here with the system's cc on first use (the Windows build's tests
+# need it too, and its build tree makes Windows programs).
+x_shot() {
+  local program="$WORK_DIR/x_shot"
+  if [[ ! -x "$program" ]]; then
+    cc -O2 -o "$program" "$(dirname "${BASH_SOURCE[0]}")/../x_shot.c" -lXext -lX11 \
+      2>"$WORK_DIR/x_shot.build" || fail "cannot build x_shot: $(cat "$WORK_DIR/x_shot.build")"
+  fi
+  timeout 5 "$program" "$@" >/dev/null
+}
+
 # Takes a screenshot of the game window's client area into $SHOT.
 # A window being mapped again (after a minimise) can give a short image: it tries 5 times.
 screenshot() {
   local try size=0
   for ((try = 1; try <= 5; try++)); do
     rm -f "$SHOT"
-    if timeout 5 import -window "$WID" -depth 8 "rgb:$SHOT" 2>"$WORK_DIR/import.log"; then
+    if x_shot "$WID" "$SHOT" 2>"$WORK_DIR/shot.log"; then
       size="$(stat -c %s "$SHOT")"
       ((size == CLIENT_WIDTH * CLIENT_HEIGHT * 3)) && return 0
     fi
     sleep 0.2
   done
-  fail "no whole screenshot of window $WID (last: $size bytes, expected ${CLIENT_WIDTH}x${CLIENT_HEIGHT} RGB): $(head -c 500 "$WORK_DIR/import.log")"
+  fail "no whole screenshot of window $WID (last: $size bytes, expected ${CLIENT_WIDTH}x${CLIENT_HEIGHT} RGB): $(head -c 500 "$WORK_DIR/shot.log")"
 }
 
 # pixels_in FILE WIDTH X Y [X Y...]: prints "r,g,b" of each pixel (X, Y) of a raw RGB image
 # WIDTH pixels wide, one a line (one read of the file, however many points).
 pixels_in() {
+  # Each pixel read where it lies: a whole screenshot is megabytes, a test reads a few points.
   perl -e '
     my ($file, $width, @points) = @ARGV;
     open(my $in, "<:raw", $file) or die "cannot read $file: $!\n";
-    local $/; my $image = <$in>;
     while (my ($x, $y) = splice(@points, 0, 2)) {
-      print join(",", unpack("C3", substr($image, ($y * $width + $x) * 3, 3))), "\n";
+      my $pixel = "";
+      seek($in, ($y * $width + $x) * 3, 0) and read($in, $pixel, 3);
+      print length($pixel) == 3 ? join(",", unpack("C3", $pixel)) : "", "\n";
     }' "$@"
 }
 
@@ -56,10 +70,11 @@ region_mask() {
   perl -e '
     my ($file, $width, $x0, $y0, $w, $h, $colour) = @ARGV;
     open(my $in, "<:raw", $file) or die "cannot read $file: $!\n";
-    local $/; my $image = <$in>;
     for my $y ($y0 .. $y0 + $h - 1) {
-      print join("", map { join(",", unpack("C3", substr($image, ($y * $width + $_) * 3, 3))) eq $colour ? "#" : "." }
-        $x0 .. $x0 + $w - 1), "\n";
+      my $line = "";
+      seek($in, ($y * $width + $x0) * 3, 0) and read($in, $line, $w * 3);
+      print join("", map { join(",", unpack("C3", substr($line, $_ * 3, 3))) eq $colour ? "#" : "." }
+        0 .. $w - 1), "\n";
     }' "$SHOT" "$CLIENT_WIDTH" "$@"
 }
 
@@ -74,8 +89,8 @@ count_colour() {
 # root window (what is on the screen, whichever window drew it).
 screen_pixels() {
   local file="$WORK_DIR/screen.rgb"
-  timeout 10 import -window root -depth 8 "rgb:$file" 2>"$WORK_DIR/import.log" ||
-    fail "no screenshot of the screen: $(head -c 500 "$WORK_DIR/import.log")"
+  x_shot root "$file" 2>"$WORK_DIR/shot.log" ||
+    fail "no screenshot of the screen: $(head -c 500 "$WORK_DIR/shot.log")"
   pixels_in "$file" "$SCREEN_WIDTH" "$@"
 }
 

@@ -8,6 +8,7 @@
 # key_down/key_up/key_tap (by the key's place), focus, set_view and screenshot_rgb.
 
 import base64
+import io
 import json
 import os
 import shutil
@@ -17,6 +18,7 @@ import threading
 import time
 
 import websocket
+from PIL import Image
 
 
 def end_process_group(process):
@@ -169,14 +171,20 @@ class Connection:
 
 def decode_png(png, crop=None):
     """A PNG's pixels as raw RGB bytes, 3 a pixel; with CROP (x, y, width, height), those of that
-    rectangle only."""
-    command = ["convert", "png:-"]
+    rectangle only. Decoded in this process: a test takes hundreds of screenshots, and an image
+    tool's start for each cost more than the decoding."""
+    try:
+        image = Image.open(io.BytesIO(png))
+        image.load()
+    except Exception as error:
+        raise ProtocolError("cannot decode the screenshot: %s" % error)
     if crop:
-        command += ["-crop", "%dx%d+%d+%d" % (crop[2], crop[3], crop[0], crop[1]), "+repage"]
-    result = subprocess.run(command + ["-depth", "8", "rgb:-"], input=png, capture_output=True, timeout=60)
-    if result.returncode != 0:
-        raise ProtocolError("cannot decode the screenshot: " + result.stderr.decode(errors="replace")[:500])
-    return result.stdout
+        x, y, width, height = crop
+        if x < 0 or y < 0 or x + width > image.width or y + height > image.height:
+            raise ProtocolError("the screenshot is %dx%d, too small for %dx%d at (%d,%d)" % (
+                image.width, image.height, width, height, x, y))
+        image = image.crop((x, y, x + width, y + height))
+    return image.convert("RGB").tobytes()
 
 
 class PageTab:
