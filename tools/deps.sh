@@ -18,17 +18,16 @@ WINDOWS_PACKAGES=(cmake g++-mingw-w64-x86-64-posix ninja-build dpkg-dev pkg-conf
 # the libraries built from Debian's source packages, and the face the page loads.
 WEB_PACKAGES=(emscripten ninja-build cmake dpkg-dev python3 fonts-dejavu-core)
 
-# The package set plus the test framework, the headless X server and window managers (openbox,
-# and fluxbox for the start together with a window manager), Xorg with its dummy driver (a
-# display at a chosen refresh rate), the X DAMAGE library (the flip counter) and the X
-# shared-memory extension (screenshots), Wine for the Windows build, emscripten for the
+# The package set plus the test framework and a compiler cache, the headless X server and window
+# managers (openbox, and fluxbox for the start together with a window manager), Xorg with its
+# dummy driver (a display at a chosen refresh rate), the X DAMAGE library (the flip counter) and
+# the X shared-memory extension (screenshots), Wine for the Windows build, emscripten for the
 # browser build, the tools that drive and read the real window, SDL's test programs (the
-# benchmark's peer), valgrind, the checkers of the package: its menu entry, its metainfo and
-# the package itself, and for the test that builds the packages twice a fake clock and the
-# report of what differs. Each test desktop runs its own D-Bus session bus (dbus), with
-# dbus-x11 there as on players' desktops, and a stand-in screen saver on it (python3-dbus,
-# python3-gi).
-TEST_PACKAGES=("${PACKAGE_PACKAGES[@]}" libgtest-dev googletest xvfb openbox xdotool imagemagick
+# benchmark's peer), valgrind, the checkers of the package: its menu entry, its metainfo and the
+# package itself, and for the test that builds the packages twice a fake clock and the report of
+# what differs. Each test desktop runs its own D-Bus session bus (dbus), with dbus-x11 there as on
+# players' desktops, and a stand-in screen saver on it (python3-dbus, python3-gi).
+TEST_PACKAGES=("${PACKAGE_PACKAGES[@]}" libgtest-dev googletest ccache xvfb openbox xdotool imagemagick
   wmctrl x11-utils x11-apps libsdl2-tests valgrind desktop-file-utils appstream lintian fluxbox
   xserver-xorg-core xserver-xorg-video-dummy libxdamage-dev libxext-dev x11-xserver-utils
   "${WINDOWS_PACKAGES[@]}" "${WEB_PACKAGES[@]}" wine64 dbus dbus-x11 python3-dbus python3-gi faketime diffoscope-minimal)

@@ -26,6 +26,7 @@ CHANGED_RATE=100  # the second display's mode after the change
 START_AFTER_MS=1000
 MEASURE_MS=6000
 TOLERANCE_PERMILLE=10  # 1 %
+SETTLE_MS=300  # flips counted past a window's end, for a burst that ends after it
 
 last_flip_ms() { tail -n 1 "$FLIPS_FILE" | cut -d ' ' -f 1; }
 
@@ -52,12 +53,22 @@ flips_until() {
 # it reads several at once.
 flip_rates() {
   awk -v change="$1" -v exact="$2" -v from="$START_AFTER_MS" -v span="$MEASURE_MS" '
+    # The first flip at or after the server time T that is not followed at once (within half a
+    # period) by another: flips held up together (the game late, or the server busy) and then
+    # handled in a burst count wholly in or wholly out of a window, so that a burst across
+    # either edge of the window does not stand for a faster rate.
+    function settled_at(t,    i) {
+      for (i = 1; i < NR; i++)
+        if (server[i] >= t && server[i + 1] - server[i] >= half) return i
+      return NR
+    }
     # The flips a second between the server times A and B, gaps over LONGEST ms left out (and
     # counted in stalls).
-    function rate_in(a, b, longest,    i, count, time, gap) {
+    function rate_in(a, b, longest,    i, first, last, count, time, gap) {
       count = time = stalls = 0
-      for (i = 2; i <= NR; i++) {
-        if (server[i - 1] < a || server[i] > b) continue
+      first = settled_at(a)
+      last = settled_at(b)
+      for (i = first + 1; i <= last; i++) {
         gap = server[i] - server[i - 1]
         if (gap > longest) { stalls++; continue }
         count++
@@ -67,6 +78,7 @@ flip_rates() {
     }
     { server[NR] = $1 }
     END {
+      half = 500 / exact
       rate = rate_in(change + from, change + from + span, 60 * 1000 / exact)
       whole_stalls = stalls
       settled = -1
@@ -74,7 +86,6 @@ flip_rates() {
         r = rate_in(start, start + 1000, 1e9)
         if (r >= exact * 0.99 && r <= exact * 1.01) settled = start - change
       }
-      half = 500 / exact
       short = later = 0
       around = ""
       for (i = 2; i <= NR; i++) {
@@ -96,7 +107,7 @@ check_rate() {
   local what="$1" rate="$2" change="$3" exact measured stalls settled short later around
   exact="$(xorg_mode_rate "$rate")"
   wait_for $((WAIT_SECONDS + (START_AFTER_MS + MEASURE_MS) / 1000)) "flips $what" \
-    flips_until $((change + START_AFTER_MS + MEASURE_MS))
+    flips_until $((change + START_AFTER_MS + MEASURE_MS + SETTLE_MS))
   read -r measured stalls settled short later around <<<"$(flip_rates "$change" "$exact")"
   log "$what: $measured flips a second from $START_AFTER_MS ms after the change over" \
     "$MEASURE_MS ms ($stalls stalls left out), expected $exact; a whole second of flips within 1 % from $settled ms after" \
