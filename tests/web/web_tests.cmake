@@ -56,10 +56,13 @@ endforeach()
 # Each test's share of the processor (tests/processor_share.cmake), the browser's processes
 # counted. WebKitGTK draws the page again for every screenshot, which makes the tests that take
 # many of them the heaviest of all (0.6 to 0.8 of a core; less since a poll waits as long as its
-# screenshot took); a whole match in it costs less. A share near the budget would keep a test
-# waiting while smaller ones take the freed room, and so leave it for the end.
-blastboard_processor_share(60 web_test_media_webkit web_test_escape_webkit
+# screenshot took); a whole match in it costs less. A larger share would keep a test waiting
+# while smaller ones take the freed room, and so leave it for the end of the run (at 60 these
+# three ran one after the other in its last four minutes): they also start before the others.
+blastboard_processor_share(45 web_test_media_webkit web_test_escape_webkit
   web_test_second_tab_webkit)
+set_tests_properties(web_test_media_webkit web_test_escape_webkit web_test_second_tab_webkit
+  PROPERTIES COST 500)
 blastboard_processor_share(40 web_test_full_match_webkit)
 blastboard_processor_share(20 web_test_full_match_firefox web_test_media_firefox)
 get_property(web_tests DIRECTORY PROPERTY TESTS)
