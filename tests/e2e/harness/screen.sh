@@ -34,7 +34,7 @@ screenshot() {
 }
 
 # pixels_in FILE WIDTH X Y [X Y...]: prints "r,g,b" of each pixel (X, Y) of a raw RGB image
-# WIDTH pixels wide, one a line (one read of the file, however many points).
+# WIDTH pixels wide, one a line (one perl for however many points).
 pixels_in() {
   # Each pixel read where it lies: a whole screenshot is megabytes, a test reads a few points.
   perl -e '
