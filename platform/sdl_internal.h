@@ -53,6 +53,12 @@ void ReadSystemWindowState(bool& Focused, bool& Minimised);
 // all there are.
 bool JoypadsAppearWhenUsed();
 
+// Right after SDL's joystick start. Windows: keeps the XInput library SDL loaded in the process
+// until it ends. Wine's XInput polls its pads on a thread of its own, and SDL_Quit's unloading
+// of the library could leave that thread running in unmapped code: the game crashed at its
+// close (under load, about one close in ten), after it had ended well. Elsewhere nothing.
+void HoldJoypadLibrary();
+
 // ---- sdl_events.cpp: events, focus, the close -----------------------------------------------
 
 // True from the window's close (button, window manager, SIGTERM) on.

@@ -186,6 +186,7 @@ int StartPlatform() {
     std::snprintf(Why, sizeof Why, "no joypad support (%s)", SDL_GetError());
     return FailStart(Why);
   }
+  HoldJoypadLibrary();
 
   if ((IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) == 0) {
     std::snprintf(Why, sizeof Why, "no PNG support (%s)", IMG_GetError());

@@ -128,3 +128,6 @@ void ReadSystemWindowState(bool&, bool&) {}
 bool JoypadsAppearWhenUsed() {
   return false;
 }
+
+// The joypad libraries stay as SDL loads and unloads them.
+void HoldJoypadLibrary() {}

@@ -86,3 +86,6 @@ bool DisplayChangesTold() {
 bool JoypadsAppearWhenUsed() {
   return true;
 }
+
+// The browser's pads come through the page: no library to hold.
+void HoldJoypadLibrary() {}

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <initializer_list>
 
 // A program of the window subsystem has no standard error unless its starter gave it one: when
 // it was started from a console, its lines go to that console.
@@ -43,4 +44,13 @@ void ReadSystemWindowState(bool&, bool&) {}
 // The joypads present at the start are all the game uses.
 bool JoypadsAppearWhenUsed() {
   return false;
+}
+
+// Pinned: FreeLibrary (SDL_Quit's) then leaves it mapped until the process ends. SDL takes the
+// first of these it finds.
+void HoldJoypadLibrary() {
+  for (const wchar_t* Name : {L"xinput1_4.dll", L"xinput1_3.dll", L"xinput9_1_0.dll"}) {
+    HMODULE Library = nullptr;
+    if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN, Name, &Library)) return;
+  }
 }
