@@ -66,6 +66,7 @@ void PumpWindowEvents() {
   SDL_Event Event;
   while (SDL_PollEvent(&Event)) {
     if (Event.type == SDL_QUIT) {
+      EndIfDisplayLost();  // SDL reports a lost Wayland compositor as a quit
       CloseWindow();
     } else if (Event.type == SDL_SYSWMEVENT) {
       DisplayMayDiffer = DisplayMayDiffer || DisplaysChanged(Event.syswm.msg);
@@ -93,6 +94,7 @@ void PumpWindowEvents() {
           Minimised = true;
           break;
         case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:  // a Wayland window given another size: nothing shown
           Exposed = true;
           break;
         case SDL_WINDOWEVENT_CLOSE:
@@ -120,7 +122,8 @@ void PumpWindowEvents() {
 static void SleepUntilEvent() {
   NoteWaitBeforeNextFlip();
   const Uint64 Called = SDL_GetTicks64();
-  if (!SleepOnDisplayConnection(LongestWaitMilliseconds))
+  if (!SleepOnDisplayConnection(LongestWaitMilliseconds) &&
+      !SleepOnWaylandConnection(LongestWaitMilliseconds))
     SDL_WaitEventTimeout(nullptr, LongestWaitMilliseconds);
   if (SDL_GetTicks64() == Called) SDL_Delay(1);
 }

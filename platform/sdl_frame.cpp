@@ -88,7 +88,8 @@ static SDL_Texture* MakeFrameTexture(Uint32 Format) {
 
 bool StartFrames(char* Why, std::size_t WhySize) {
   EndFrames();
-  SDL_GetWindowSize(PlatformWindow, &FrameWidth, &FrameHeight);
+  // The picture's size, which on Wayland need not be the window's.
+  SDL_GetRendererOutputSize(PlatformRenderer, &FrameWidth, &FrameHeight);
   SDL_SetRenderDrawBlendMode(PlatformRenderer, SDL_BLENDMODE_NONE);
   SDL_RendererInfo Info;
   SoftwareRenderer = SDL_GetRendererInfo(PlatformRenderer, &Info) == 0 &&
@@ -132,7 +133,7 @@ void EndFrames() {
 }
 
 void ShowLastPicture() {
-  if (PlatformRenderer == nullptr) return;
+  if (PlatformRenderer == nullptr || PresentWaylandPicture()) return;
   if (SoftwareRenderer) {
     // Straight from the window's surface: the present would run the queued draws first.
     SDL_UpdateWindowSurface(PlatformWindow);
@@ -171,7 +172,7 @@ void FlipScreen() {
     const uint64_t Hold = HoldPresent(Pacer);
     if (Hold > PacingClockNow()) SleepUntilTick(Hold);
   }
-  SDL_RenderPresent(PlatformRenderer);
+  if (!PresentWaylandPicture()) SDL_RenderPresent(PlatformRenderer);
   const uint64_t After = PacingClockNow();
   SDL_SetRenderTarget(PlatformRenderer, Back);
   if (!PacingOn) return;

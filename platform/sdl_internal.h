@@ -59,6 +59,30 @@ bool JoypadsAppearWhenUsed();
 // close (under load, about one close in ten), after it had ended well. Elsewhere nothing.
 void HoldJoypadLibrary();
 
+// ---- sdl_wayland.cpp (Linux), no_wayland.cpp (elsewhere): a Wayland window ------------------
+
+// Before SDL_Init: the hints SDL's Wayland driver needs. Nothing elsewhere.
+void PrepareWaylandDriver();
+
+// Where Window is a Wayland one: SDL's software renderer drawing into a picture of the game's
+// own, Width x Height, that PresentWaylandPicture hands to the compositor (SDL 2.26's driver would
+// draw it through GL). Null elsewhere, and when it cannot be made (SDL's error then says why).
+SDL_Renderer* MakeWaylandRenderer(SDL_Window* Window, int Width, int Height);
+void EndWaylandPicture();
+
+// Hands the compositor the picture as drawn up to now (the renderer's queued draws first), 1:1
+// in the middle of the window's size; the first time, before that, declares the window's size
+// fixed. False where the picture is not the game's own: the caller presents through SDL.
+bool PresentWaylandPicture();
+
+// SleepOnDisplayConnection on the Wayland connection: false, at once, where the window is not a
+// Wayland one.
+bool SleepOnWaylandConnection(int Limit);
+
+// Where the window is a Wayland one and its connection has failed (the compositor ended): one
+// line on standard error and the end of the process with status 1. SDL would only report a quit.
+void EndIfDisplayLost();
+
 // ---- sdl_events.cpp: events, focus, the close -----------------------------------------------
 
 // True from the window's close (button, window manager, SIGTERM) on.

@@ -78,6 +78,7 @@ static void UndoStart() {
     SDL_DestroyRenderer(PlatformRenderer);
     PlatformRenderer = nullptr;
   }
+  EndWaylandPicture();
   if (PlatformWindow != nullptr) {
     SDL_DestroyWindow(PlatformWindow);
     PlatformWindow = nullptr;
@@ -112,6 +113,9 @@ static int FailStart(const char* Why) {
 }
 
 static SDL_Renderer* MakeRenderer() {
+  // On Wayland the game hands the compositor its picture itself (sdl_wayland.cpp).
+  if (SDL_Renderer* Own = MakeWaylandRenderer(PlatformWindow, SurfaceWidth, SurfaceHeight))
+    return Own;
   // Naming a render driver turns batching off in SDL 2.26 unless it is asked for.
   SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
   // The software renderer's present otherwise goes through a hidden GL context (3-4 times slower).
@@ -167,6 +171,7 @@ int StartPlatform() {
 
   // First: on Windows it also gives the lines below their way to a console.
   PrepareDisplayConnection();
+  PrepareWaylandDriver();
   if (!TakeInstanceLock(Why, sizeof Why)) return FailStart(Why);
   LockTaken = true;
 

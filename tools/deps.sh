@@ -2,7 +2,7 @@
 # Sourced by tools/play, tools/test and tools/package.
 
 BUILD_PACKAGES=(cmake g++ pkg-config libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
-  libfontconfig-dev libx11-dev libxrandr-dev fonts-dejavu-core)
+  libfontconfig-dev libx11-dev libxrandr-dev libwayland-dev fonts-dejavu-core)
 
 # The build set plus the Debian package tools: dpkg-buildflags and dpkg-shlibdeps (dpkg-dev),
 # and file, which CPack runs to find the programs to give to dpkg-shlibdeps.

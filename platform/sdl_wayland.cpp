@@ -1,0 +1,286 @@
+// sdl_wayland.cpp -- Wayland only: the window's picture handed to the compositor by the game
+// itself, the hints SDL's Wayland driver needs, waiting on the Wayland connection, and a lost
+// compositor.
+//
+// SDL 2.26's Wayland driver has no window surface of its own: its software renderer goes through
+// a GL texture, and SDL_CreateRenderer falls back to its GL renderer. Without a GPU that is Mesa's
+// llvmpipe: measured on a headless sway at 144 Hz, the match ran at about 87 flips a second and
+// the game used 1.6 cores. Here the game draws with SDL's software renderer into a picture of its
+// own, as on X11, and each flip copies it into a shared-memory buffer (wl_shm) that the window's
+// surface shows: no GL in the frame at all. The buffer has the window's size as the compositor
+// configured it, the picture 1:1 in its middle and black around it: never scaled.
+//
+// SDL's own driver goes on doing everything else with the surface (its role, title, size,
+// frame callbacks, input); nothing here draws through SDL's EGL surface, which stays unused.
+#include "platform/sdl_internal.h"
+
+#include <SDL_syswm.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <wayland-client.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+// Buffers the compositor may hold while the next picture is written: it keeps the one shown
+// until a newer one replaces it, and may still be reading the one before.
+static constexpr int PictureBuffers = 3;
+static constexpr uint32_t ShmFormat = WL_SHM_FORMAT_XRGB8888;  // SDL_PIXELFORMAT_RGB888 in memory
+
+static wl_display* WaylandDisplay = nullptr;  // SDL's connection; null where the window is not Wayland's
+static wl_surface* Surface = nullptr;  // the window's surface, SDL's
+static wl_event_queue* Queue = nullptr;  // ours: the shared memory and its buffers answer here
+static wl_shm* Shm = nullptr;
+static SDL_Surface* Canvas = nullptr;   // the picture the renderer draws into
+
+// The buffers: one shared-memory pool of PictureBuffers pictures of BufferWidth x BufferHeight.
+struct PictureBuffer {
+  wl_buffer* Buffer = nullptr;
+  uint32_t* Pixels = nullptr;
+  bool Busy = false;  // attached, and not released by the compositor yet
+};
+static PictureBuffer Buffers[PictureBuffers];
+static void* PoolMemory = nullptr;
+static size_t PoolSize = 0;
+static int BufferWidth = 0;
+static int BufferHeight = 0;
+static bool SizeFixed = false;  // min = max size told the compositor, after the window's show
+
+static bool WaylandWindow(SDL_Window* Window, wl_display*& Connection, wl_surface*& Shown) {
+  SDL_SysWMinfo Info;
+  SDL_VERSION(&Info.version);
+  if (Window == nullptr || !SDL_GetWindowWMInfo(Window, &Info) || Info.subsystem != SDL_SYSWM_WAYLAND)
+    return false;
+  Connection = Info.info.wl.display;
+  Shown = Info.info.wl.surface;
+  return true;
+}
+
+void PrepareWaylandDriver() {
+  // SDL 2.26 talks to the shell directly where the compositor draws the title bar, and then
+  // never sets a fixed-size window's minimum and maximum size (tiling compositors stretch it to
+  // a tile) and tells focus only through the keyboard (measured on sway: with no keyboard on the
+  // seat the game never saw itself active and stayed black). Through libdecor, which Debian's
+  // SDL depends on, it declares min = max size and takes "activated" from the compositor for
+  // the focus. The compositor still draws the title bar where it offers to. The environment
+  // may still say otherwise.
+  SDL_SetHintWithPriority(SDL_HINT_VIDEO_WAYLAND_PREFER_LIBDECOR, "1", SDL_HINT_DEFAULT);
+}
+
+// ---- The buffers ----------------------------------------------------------------------------
+
+static void BufferReleased(void* Data, wl_buffer*) {
+  static_cast<PictureBuffer*>(Data)->Busy = false;
+}
+static const wl_buffer_listener ReleaseListener = {BufferReleased};
+
+static void FreeBuffers() {
+  for (PictureBuffer& Each : Buffers) {
+    if (Each.Buffer != nullptr) wl_buffer_destroy(Each.Buffer);
+    Each = PictureBuffer{};
+  }
+  if (PoolMemory != nullptr) munmap(PoolMemory, PoolSize);
+  PoolMemory = nullptr;
+  PoolSize = 0;
+  BufferWidth = BufferHeight = 0;
+}
+
+// Makes the buffers Width x Height, all black; false when the memory cannot be had.
+static bool MakeBuffers(int Width, int Height) {
+  FreeBuffers();
+  const size_t Stride = size_t(Width) * 4;
+  const size_t Each = Stride * size_t(Height);
+  const int File = memfd_create("blastboard-picture", MFD_CLOEXEC);
+  if (File < 0) return false;
+  PoolSize = Each * PictureBuffers;
+  if (ftruncate(File, off_t(PoolSize)) != 0) {
+    close(File);
+    PoolSize = 0;
+    return false;
+  }
+  PoolMemory = mmap(nullptr, PoolSize, PROT_READ | PROT_WRITE, MAP_SHARED, File, 0);
+  if (PoolMemory == MAP_FAILED) {
+    PoolMemory = nullptr;
+    PoolSize = 0;
+    close(File);
+    return false;
+  }
+  // A new file reads as zeros: every buffer starts black.
+  wl_shm_pool* Pool = wl_shm_create_pool(Shm, File, int32_t(PoolSize));
+  close(File);
+  for (int Index = 0; Index < PictureBuffers; ++Index) {
+    PictureBuffer& Made = Buffers[Index];
+    Made.Pixels = reinterpret_cast<uint32_t*>(static_cast<char*>(PoolMemory) + Each * Index);
+    Made.Buffer = wl_shm_pool_create_buffer(Pool, int32_t(Each * Index), Width, Height,
+                                            int32_t(Stride), ShmFormat);
+    wl_buffer_add_listener(Made.Buffer, &ReleaseListener, &Made);
+  }
+  wl_shm_pool_destroy(Pool);  // the buffers keep the memory
+  BufferWidth = Width;
+  BufferHeight = Height;
+  return true;
+}
+
+// A buffer the compositor has given back, waiting for its answers once; null when it holds all.
+static PictureBuffer* FreeBuffer() {
+  for (int Try = 0; Try < 2; ++Try) {
+    for (PictureBuffer& Each : Buffers)
+      if (Each.Buffer != nullptr && !Each.Busy) return &Each;
+    if (wl_display_roundtrip_queue(WaylandDisplay, Queue) < 0) return nullptr;
+  }
+  return nullptr;
+}
+
+// ---- The renderer and the present -----------------------------------------------------------
+
+static void GlobalAdded(void*, wl_registry* Registry, uint32_t Name, const char* Interface,
+                        uint32_t) {
+  if (std::strcmp(Interface, wl_shm_interface.name) == 0 && Shm == nullptr)
+    Shm = static_cast<wl_shm*>(wl_registry_bind(Registry, Name, &wl_shm_interface, 1));
+}
+static void GlobalRemoved(void*, wl_registry*, uint32_t) {}
+static const wl_registry_listener RegistryListener = {GlobalAdded, GlobalRemoved};
+
+void EndWaylandPicture() {
+  FreeBuffers();
+  if (Shm != nullptr) wl_shm_destroy(Shm);
+  if (Canvas != nullptr) SDL_FreeSurface(Canvas);
+  if (Queue != nullptr) wl_event_queue_destroy(Queue);
+  Shm = nullptr;
+  Canvas = nullptr;
+  Queue = nullptr;
+  WaylandDisplay = nullptr;
+  Surface = nullptr;
+  SizeFixed = false;
+}
+
+SDL_Renderer* MakeWaylandRenderer(SDL_Window* Window, int Width, int Height) {
+  EndWaylandPicture();
+  wl_display* Connection;
+  wl_surface* Shown;
+  if (!WaylandWindow(Window, Connection, Shown)) return nullptr;
+  WaylandDisplay = Connection;
+  Surface = Shown;
+  // The registry on a queue of our own: SDL's pass over its events never sees our objects'.
+  Queue = wl_display_create_queue(WaylandDisplay);
+  auto* Wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(WaylandDisplay));
+  wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(Wrapper), Queue);
+  wl_registry* Registry = wl_display_get_registry(Wrapper);
+  wl_proxy_wrapper_destroy(Wrapper);
+  wl_registry_add_listener(Registry, &RegistryListener, nullptr);
+  wl_display_roundtrip_queue(WaylandDisplay, Queue);
+  wl_registry_destroy(Registry);
+  Canvas = SDL_CreateRGBSurfaceWithFormat(0, Width, Height, 32, SDL_PIXELFORMAT_RGB888);
+  SDL_Renderer* Renderer = nullptr;
+  if (Shm == nullptr) {
+    SDL_SetError("the compositor offers no shared memory (wl_shm)");
+  } else if (Canvas != nullptr && MakeBuffers(Width, Height)) {
+    Renderer = SDL_CreateSoftwareRenderer(Canvas);
+  } else if (Canvas != nullptr) {
+    SDL_SetError("no shared memory for the picture (%s)", std::strerror(errno));
+  }
+  if (Renderer == nullptr) EndWaylandPicture();
+  return Renderer;
+}
+
+// Copies the picture into the middle of Target (a buffer of BufferWidth x BufferHeight), cut to
+// the buffer where the window is smaller than the picture.
+static void CopyPicture(uint32_t* Target) {
+  const int Width = SDL_min(Canvas->w, BufferWidth);
+  const int Height = SDL_min(Canvas->h, BufferHeight);
+  const int FromX = (Canvas->w - Width) / 2, FromY = (Canvas->h - Height) / 2;
+  const int ToX = (BufferWidth - Width) / 2, ToY = (BufferHeight - Height) / 2;
+  const char* From = static_cast<const char*>(Canvas->pixels) + FromY * Canvas->pitch + FromX * 4;
+  uint32_t* To = Target + size_t(ToY) * BufferWidth + ToX;
+  for (int Row = 0; Row < Height; ++Row) {
+    std::memcpy(To, From, size_t(Width) * 4);
+    From += Canvas->pitch;
+    To += BufferWidth;
+  }
+}
+
+// The compositor has gone (it ended, or the connection broke): the game cannot go on, and must
+// not look like a player's close either.
+static void EndIfCompositorGone(wl_display* Connection) {
+  const int Error = wl_display_get_error(Connection);
+  if (Error == 0) return;
+  std::fprintf(stderr, "blastboard: the Wayland compositor has gone (%s)\n", std::strerror(Error));
+  std::exit(1);
+}
+
+bool PresentWaylandPicture() {
+  if (Canvas == nullptr) return false;
+  if ((SDL_GetWindowFlags(PlatformWindow) & SDL_WINDOW_HIDDEN) != 0) return true;
+  SDL_RenderFlush(PlatformRenderer);  // the draws queued since the last flip, into the canvas
+  if (!SizeFixed) {
+    // Min = max size, before the first picture maps the window: tiling compositors float a
+    // fixed-size window. SDL 2.26 declares it itself only through libdecor.
+    SDL_SetWindowMaximumSize(PlatformWindow, Canvas->w, Canvas->h);
+    SizeFixed = true;
+  }
+  wl_display_dispatch_queue_pending(WaylandDisplay, Queue);
+  int Width = 0, Height = 0;
+  SDL_GetWindowSize(PlatformWindow, &Width, &Height);
+  if (Width <= 0 || Height <= 0) Width = Canvas->w, Height = Canvas->h;
+  const bool NewSize = Width != BufferWidth || Height != BufferHeight;
+  if (NewSize && !MakeBuffers(Width, Height)) {
+    std::fprintf(stderr, "blastboard: no shared memory for a %d x %d picture (%s)\n", Width,
+                 Height, std::strerror(errno));
+    return true;
+  }
+  PictureBuffer* Target = FreeBuffer();
+  EndIfCompositorGone(WaylandDisplay);
+  if (Target == nullptr) return true;  // the compositor holds them all: this picture is dropped
+  CopyPicture(Target->Pixels);
+  wl_surface_attach(Surface, Target->Buffer, 0, 0);
+  // The frame around the picture never changes within one size of buffers.
+  if (NewSize)
+    wl_surface_damage(Surface, 0, 0, Width, Height);
+  else
+    wl_surface_damage(Surface, (Width - Canvas->w) / 2, (Height - Canvas->h) / 2, Canvas->w,
+                      Canvas->h);
+  wl_surface_commit(Surface);
+  Target->Busy = true;
+  wl_display_flush(WaylandDisplay);
+  EndIfCompositorGone(WaylandDisplay);
+  return true;
+}
+
+// ---- Waiting and the lost connection --------------------------------------------------------
+
+bool SleepOnWaylandConnection(int Limit) {
+  wl_display* Connection;
+  wl_surface* Shown;
+  if (!WaylandWindow(PlatformWindow, Connection, Shown)) return false;
+  // As on X11 (sdl_x11.cpp): SIGTERM and SIGINT wait from before the last look at the events
+  // until ppoll sleeps. SDL's own wait (SDL_WaitEventTimeout) missed a SIGTERM that came
+  // outside its poll: measured, the game then ended only at the wait's limit, 10 s later.
+  sigset_t Quits, Before;
+  sigemptyset(&Quits);
+  sigaddset(&Quits, SIGTERM);
+  sigaddset(&Quits, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &Quits, &Before);
+  SDL_PumpEvents();
+  // prepare_read fails while events wait to be dispatched: SDL's next pass handles them.
+  if (!SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) && wl_display_prepare_read(Connection) == 0) {
+    wl_display_flush(Connection);
+    pollfd Events = {wl_display_get_fd(Connection), POLLIN, 0};
+    const timespec Longest = {Limit / 1000, (Limit % 1000) * 1000000L};
+    if (ppoll(&Events, 1, &Longest, &Before) > 0)
+      wl_display_read_events(Connection);  // a broken connection is told at the next pass
+    else
+      wl_display_cancel_read(Connection);
+  }
+  pthread_sigmask(SIG_SETMASK, &Before, nullptr);
+  return true;
+}
+
+void EndIfDisplayLost() {
+  wl_display* Connection;
+  wl_surface* Shown;
+  if (WaylandWindow(PlatformWindow, Connection, Shown)) EndIfCompositorGone(Connection);
+}
