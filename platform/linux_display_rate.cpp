@@ -1,6 +1,6 @@
 // linux_display_rate.cpp -- X11: the displays (RandR's CRTCs) with their modes, for the exact
 // refresh rate of the one that shows the window (SDL rounds it to whole hertz: 59.52 Hz becomes
-// 60), and RandR's word when a display changes.
+// 60), and RandR's word when a display changes. Wayland's outputs: sdl_wayland.cpp.
 #include "platform/sdl_internal.h"
 
 #include <SDL_syswm.h>
@@ -63,7 +63,8 @@ static void ReportMode(XRRScreenResources* Resources, RRMode Mode, RandrModeRepo
 int ReadSystemDisplays(DisplayReport* Displays, int Most, ScreenBox& Window) {
   Display* Connection;
   ::Window Id;
-  if (!X11Window(Connection, Id) || !RandrUsable(Connection)) return 0;
+  if (!X11Window(Connection, Id)) return ReadWaylandDisplays(Displays, Most, Window);
+  if (!RandrUsable(Connection)) return 0;
 
   // The window's client area on the root window: it may be hidden still, yet it has its place.
   XWindowAttributes Attributes;
@@ -122,6 +123,7 @@ bool DisplaysChanged(const SDL_SysWMmsg*) {
 }
 
 bool DisplayChangesTold() {
+  if (WaylandDisplaysChanged()) return true;
   if (Watcher == nullptr) return false;
   bool Told = false;
   // Only RandR's events are selected; an output property change is no display change.

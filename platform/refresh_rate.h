@@ -30,7 +30,8 @@ struct CompositorReport {
   uint64_t RateDenominator = 0;
 };
 
-// Windows: the display path's target rate as the driver states it (vSyncFreq).
+// Windows: the display path's target rate as the driver states it (vSyncFreq). Wayland: the
+// output's current mode as the compositor states it (mHz over 1000).
 struct DisplayPathReport {
   bool Present = false;
   uint64_t Numerator = 0;

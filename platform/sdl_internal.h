@@ -75,6 +75,13 @@ void EndWaylandPicture();
 // fixed. False where the picture is not the game's own: the caller presents through SDL.
 bool PresentWaylandPicture();
 
+// Linux: ReadSystemDisplays where the window is a Wayland one (0 elsewhere): each output's box
+// and its current mode's rate in mHz (as a display path's fraction); the window's box is that of
+// the display SDL has it on. WaylandDisplaysChanged: an output was added, removed or changed
+// since the last call.
+int ReadWaylandDisplays(DisplayReport* Displays, int Most, ScreenBox& Window);
+bool WaylandDisplaysChanged();
+
 // SleepOnDisplayConnection on the Wayland connection: false, at once, where the window is not a
 // Wayland one.
 bool SleepOnWaylandConnection(int Limit);
@@ -140,11 +147,12 @@ void CopyFromAtlas(SDL_Texture* Texture, const SDL_Rect& Source, const SDL_Rect&
 
 // Reads the displays the system shows (at most Most): each one's box on the desktop, whether it
 // is the primary one, and what the system tells of its refresh rate; and the window's box on
-// the same desktop. X11: each active CRTC and its RandR mode. Windows: each monitor, its display
-// path's target rate and EnumDisplaySettings' whole number, and the compositor's period for the
-// primary one (the compositor follows the main display). Answers how many were read: 0 where
-// the system tells nothing of its own (Wayland, the browser) or the read failed, and SDL's
-// whole number for the window's display stands in.
+// the same desktop. X11: each active CRTC and its RandR mode. Wayland: each output and its mode
+// (sdl_wayland.cpp). Windows: each monitor, its display path's target rate and
+// EnumDisplaySettings' whole number, and the compositor's period for the primary one (the
+// compositor follows the main display). Answers how many were read: 0 where the system tells
+// nothing of its own (the browser) or the read failed, and SDL's whole number for the window's
+// display stands in.
 int ReadSystemDisplays(DisplayReport* Displays, int Most, ScreenBox& Window);
 
 // Asks the system to tell the game when displays change, and stops asking. X11: a connection

@@ -1,6 +1,6 @@
 // sdl_wayland.cpp -- Wayland only: the window's picture handed to the compositor by the game
-// itself, the hints SDL's Wayland driver needs, waiting on the Wayland connection, and a lost
-// compositor.
+// itself, the outputs' exact refresh rates, the hints SDL's Wayland driver needs, waiting on the
+// Wayland connection, and a lost compositor.
 //
 // SDL 2.26's Wayland driver has no window surface of its own: its software renderer goes through
 // a GL texture, and SDL_CreateRenderer falls back to its GL renderer. Without a GPU that is Mesa's
@@ -49,6 +49,20 @@ static size_t PoolSize = 0;
 static int BufferWidth = 0;
 static int BufferHeight = 0;
 static bool SizeFixed = false;  // min = max size told the compositor, after the window's show
+
+// The outputs, as the compositor describes them on our queue. SDL 2.26 rounds each one's rate
+// to whole hertz (59.951 Hz becomes 60); wl_output tells it in mHz.
+struct Output {
+  wl_output* Proxy = nullptr;
+  uint32_t Name = 0;  // the global's name, for its removal
+  int X = 0, Y = 0;   // on the desktop
+  int Width = 0, Height = 0;  // of the current mode, in pixels
+  int Scale = 1;
+  int RefreshMilliHertz = 0;  // of the current mode; 0 untold
+};
+static Output Outputs[MostDisplays];
+static wl_registry* Registry = nullptr;
+static bool OutputsChanged = false;  // told since the last look
 
 static bool WaylandWindow(SDL_Window* Window, wl_display*& Connection, wl_surface*& Shown) {
   SDL_SysWMinfo Info;
@@ -137,16 +151,71 @@ static PictureBuffer* FreeBuffer() {
 
 // ---- The renderer and the present -----------------------------------------------------------
 
-static void GlobalAdded(void*, wl_registry* Registry, uint32_t Name, const char* Interface,
-                        uint32_t) {
-  if (std::strcmp(Interface, wl_shm_interface.name) == 0 && Shm == nullptr)
-    Shm = static_cast<wl_shm*>(wl_registry_bind(Registry, Name, &wl_shm_interface, 1));
+static void OutputGeometry(void* Data, wl_output*, int32_t X, int32_t Y, int32_t, int32_t,
+                           int32_t, const char*, const char*, int32_t) {
+  Output& Told = *static_cast<Output*>(Data);
+  Told.X = X;
+  Told.Y = Y;
 }
-static void GlobalRemoved(void*, wl_registry*, uint32_t) {}
+static void OutputMode(void* Data, wl_output*, uint32_t Flags, int32_t Width, int32_t Height,
+                       int32_t Refresh) {
+  if ((Flags & WL_OUTPUT_MODE_CURRENT) == 0) return;
+  Output& Told = *static_cast<Output*>(Data);
+  Told.Width = Width;
+  Told.Height = Height;
+  Told.RefreshMilliHertz = Refresh;
+}
+static void OutputDone(void*, wl_output*) {
+  OutputsChanged = true;
+}
+static void OutputScale(void* Data, wl_output*, int32_t Factor) {
+  static_cast<Output*>(Data)->Scale = Factor > 0 ? Factor : 1;
+}
+// Bound at version 2: the later events (name, description) never come, whatever this
+// libwayland's listener holds.
+static wl_output_listener MakeOutputListener() {
+  wl_output_listener Listener{};
+  Listener.geometry = OutputGeometry;
+  Listener.mode = OutputMode;
+  Listener.done = OutputDone;
+  Listener.scale = OutputScale;
+  return Listener;
+}
+static const wl_output_listener OutputListener = MakeOutputListener();
+
+static void GlobalAdded(void*, wl_registry* From, uint32_t Name, const char* Interface,
+                        uint32_t Version) {
+  if (std::strcmp(Interface, wl_shm_interface.name) == 0 && Shm == nullptr) {
+    Shm = static_cast<wl_shm*>(wl_registry_bind(From, Name, &wl_shm_interface, 1));
+  } else if (std::strcmp(Interface, wl_output_interface.name) == 0 && Version >= 2) {
+    for (Output& Free : Outputs) {
+      if (Free.Proxy != nullptr) continue;
+      Free = Output{};
+      Free.Name = Name;
+      Free.Proxy = static_cast<wl_output*>(wl_registry_bind(From, Name, &wl_output_interface, 2));
+      wl_output_add_listener(Free.Proxy, &OutputListener, &Free);
+      return;
+    }
+  }
+}
+static void GlobalRemoved(void*, wl_registry*, uint32_t Name) {
+  for (Output& Gone : Outputs) {
+    if (Gone.Proxy == nullptr || Gone.Name != Name) continue;
+    wl_output_destroy(Gone.Proxy);
+    Gone = Output{};
+    OutputsChanged = true;
+  }
+}
 static const wl_registry_listener RegistryListener = {GlobalAdded, GlobalRemoved};
 
 void EndWaylandPicture() {
   FreeBuffers();
+  for (Output& Each : Outputs) {
+    if (Each.Proxy != nullptr) wl_output_destroy(Each.Proxy);
+    Each = Output{};
+  }
+  if (Registry != nullptr) wl_registry_destroy(Registry);
+  Registry = nullptr;
   if (Shm != nullptr) wl_shm_destroy(Shm);
   if (Canvas != nullptr) SDL_FreeSurface(Canvas);
   if (Queue != nullptr) wl_event_queue_destroy(Queue);
@@ -169,11 +238,11 @@ SDL_Renderer* MakeWaylandRenderer(SDL_Window* Window, int Width, int Height) {
   Queue = wl_display_create_queue(WaylandDisplay);
   auto* Wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(WaylandDisplay));
   wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(Wrapper), Queue);
-  wl_registry* Registry = wl_display_get_registry(Wrapper);
+  Registry = wl_display_get_registry(Wrapper);
   wl_proxy_wrapper_destroy(Wrapper);
   wl_registry_add_listener(Registry, &RegistryListener, nullptr);
-  wl_display_roundtrip_queue(WaylandDisplay, Queue);
-  wl_registry_destroy(Registry);
+  wl_display_roundtrip_queue(WaylandDisplay, Queue);  // the globals
+  wl_display_roundtrip_queue(WaylandDisplay, Queue);  // the outputs' modes
   Canvas = SDL_CreateRGBSurfaceWithFormat(0, Width, Height, 32, SDL_PIXELFORMAT_RGB888);
   SDL_Renderer* Renderer = nullptr;
   if (Shm == nullptr) {
@@ -248,6 +317,37 @@ bool PresentWaylandPicture() {
   wl_display_flush(WaylandDisplay);
   EndIfCompositorGone(WaylandDisplay);
   return true;
+}
+
+// ---- The outputs' rates ---------------------------------------------------------------------
+
+int ReadWaylandDisplays(DisplayReport* Displays, int Most, ScreenBox& Window) {
+  if (Queue == nullptr) return 0;
+  wl_display_dispatch_queue_pending(WaylandDisplay, Queue);
+  int Count = 0;
+  for (const Output& Each : Outputs) {
+    if (Each.Proxy == nullptr || Each.RefreshMilliHertz <= 0 || Count == Most) continue;
+    DisplayReport& Shown = Displays[Count++];
+    Shown = DisplayReport{};
+    Shown.Box = ScreenBox{Each.X, Each.Y, Each.Width / Each.Scale, Each.Height / Each.Scale};
+    // The mode's rate as the compositor states it: mHz over 1000.
+    Shown.Reports.DisplayPath = DisplayPathReport{true, uint64_t(Each.RefreshMilliHertz), 1000};
+  }
+  // A client never learns where its window lies: the display SDL puts it on (the output its
+  // surface entered) stands for its place.
+  SDL_Rect Bounds;
+  const int Index = SDL_GetWindowDisplayIndex(PlatformWindow);
+  if (Index >= 0 && SDL_GetDisplayBounds(Index, &Bounds) == 0)
+    Window = ScreenBox{Bounds.x, Bounds.y, Bounds.w, Bounds.h};
+  return Count;
+}
+
+bool WaylandDisplaysChanged() {
+  if (Queue == nullptr) return false;
+  wl_display_dispatch_queue_pending(WaylandDisplay, Queue);
+  const bool Told = OutputsChanged;
+  OutputsChanged = false;
+  return Told;
 }
 
 // ---- Waiting and the lost connection --------------------------------------------------------

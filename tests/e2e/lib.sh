@@ -7,6 +7,7 @@
 #   session_bus.sh  a private D-Bus session bus for each desktop
 #   desktop.sh  Xvfb and its bus, the window manager (openbox or fluxbox), helper clients, stop_desktop
 #   xorg.sh     a desktop on Xorg's dummy driver at a chosen refresh rate (with its bus)
+#   sway.sh     a Wayland desktop: headless sway at 144 Hz with Xwayland, as an unprivileged user
 #   flips.sh    the flip counter (X DAMAGE on the game's window) and the flips of a match
 #   wine.sh     a fresh Wine prefix and its server for the Windows build
 #   game.sh     the game process: start (either build), exit status, stderr, stop
@@ -48,6 +49,7 @@ source "$HARNESS_DIR/waiting.sh"
 source "$HARNESS_DIR/session_bus.sh"
 source "$HARNESS_DIR/desktop.sh"
 source "$HARNESS_DIR/xorg.sh"
+source "$HARNESS_DIR/sway.sh"
 source "$HARNESS_DIR/flips.sh"
 source "$HARNESS_DIR/wine.sh"
 source "$HARNESS_DIR/game.sh"

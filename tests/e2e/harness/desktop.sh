@@ -11,6 +11,9 @@ XVFB_PID=""
 WM_PID=""
 WM_NAME=openbox  # the window manager of the desktop: openbox or fluxbox
 HELPER_PIDS=()   # other X clients a test started (spawn)
+# How keys, pictures and windows are reached: x11 (Xvfb or Xorg), or on sway (sway.sh) wayland
+# (the game on SDL's Wayland driver) or xwayland (the game on X11 through Xwayland).
+DESKTOP_KIND=x11
 
 process_alive() { kill -0 "$1" 2>/dev/null; }
 
@@ -90,8 +93,8 @@ stop_pid() {
   wait "$pid" 2>/dev/null
 }
 
-# stop_desktop: stops the game, Wine, the other X clients, the window manager, Xvfb and its
-# session bus (in that order, each waited for), so that a test can start a fresh desktop
+# stop_desktop: stops the game, Wine, the other X clients, the window manager, Xvfb (or Xorg,
+# or sway) and its session bus (in that order, each waited for), so that a test can start a fresh desktop
 # afterwards. Also the EXIT trap's clean-up.
 stop_desktop() {
   local pid
@@ -111,5 +114,6 @@ stop_desktop() {
     XVFB_PID=""
   fi
   stop_xorg
+  stop_sway
   stop_session_bus
 }

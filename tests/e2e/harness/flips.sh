@@ -6,25 +6,43 @@
 
 FLIPS_FILE=""  # the running counter's output
 
+# wayland_flips: on the Wayland desktop, the game's flips from its own log of its Wayland requests
+# (the game started with WAYLAND_DEBUG=client): each picture handed to the compositor is one
+# wl_surface.attach of a buffer, logged with the time (ms, to the us) it was sent. Written to
+# FLIPS_FILE in flip_counter's form (the time in ms, then in ns).
+wayland_flips() {
+  awk '/-> wl_surface@[0-9]+\.attach\(wl_buffer@/ {
+      t = $0; sub(/^\[ */, "", t); sub(/\].*$/, "", t)  # "[%7u.%03u]"
+      printf "%d %.0f\n", t, t * 1000000 }' \
+    "$GAME_RUN_DIR/stderr" >"$FLIPS_FILE"
+}
+
 # start_flip_counter: starts counting the flips of the game's window WID into a new file
-# (FLIPS_FILE), once it watches; stop_desktop stops it.
+# (FLIPS_FILE), once it watches; stop_desktop stops it. On the Wayland desktop the game itself
+# logs them (wayland_flips); through Xwayland the counter watches the X window under sway's
+# container WID.
 start_flip_counter() {
-  local counter="$WORK_DIR/flip_counter"
+  local counter="$WORK_DIR/flip_counter" window="$WID"
+  FLIPS_FILE="$WORK_DIR/flips.$GAME_RUN"
+  if [[ "$DESKTOP_KIND" == wayland ]]; then
+    [[ -s "$GAME_RUN_DIR/stderr" ]] || fail "no Wayland log from the game: start it with WAYLAND_DEBUG=client"
+    return 0
+  fi
+  [[ "$DESKTOP_KIND" == xwayland ]] && window="$(xdotool search --onlyvisible --name '^DxLib$' | head -n 1)"
   if [[ ! -x "$counter" ]]; then
     cc -O2 -o "$counter" "$(dirname "${BASH_SOURCE[0]}")/../flip_counter.c" -lXdamage -lXfixes -lX11 \
       2>"$WORK_DIR/flip_counter.build" || fail "cannot build flip_counter: $(cat "$WORK_DIR/flip_counter.build")"
   fi
-  FLIPS_FILE="$WORK_DIR/flips.$GAME_RUN"
-  "$counter" "$WID" >"$FLIPS_FILE" 2>"$FLIPS_FILE.err" &
+  "$counter" "$window" >"$FLIPS_FILE" 2>"$FLIPS_FILE.err" &
   HELPER_PIDS+=($!)
   wait_for "$WAIT_SECONDS" "the flip counter to watch window $WID" grep -q ready "$FLIPS_FILE.err"
 }
 
-# favour_timing: the game, the X server and the counter get a higher priority than the rest of
+# favour_timing: the game, the X server (or sway) and the counter get a higher priority than the rest of
 # the machine (where the test may, as root), so that builds running beside the test do not
 # starve the game of the processor: the test measures the pacing, not the machine's load.
 favour_timing() {
-  local pids=("$GAME_PID" "${XORG_PID:-}" "${HELPER_PIDS[@]}") pid
+  local pids=("$GAME_PID" "${XORG_PID:-}" "${SWAY_COMPOSITOR_PID:-}" "${HELPER_PIDS[@]}") pid
   for pid in "${pids[@]}"; do
     [[ -n "$pid" ]] && renice -n -10 -p "$pid" >/dev/null 2>&1
   done
@@ -34,7 +52,13 @@ favour_timing() {
   return 0
 }
 
-flips_counted() { wc -l <"$FLIPS_FILE"; }
+flips_counted() {
+  if [[ "$DESKTOP_KIND" == wayland ]]; then
+    grep -c -- '-> wl_surface@[0-9]*\.attach(wl_buffer@' "$GAME_RUN_DIR/stderr"
+    return
+  fi
+  wc -l <"$FLIPS_FILE"
+}
 
 # flips_stopped LEAST: for wait_for, at least LEAST flips counted and no new one for over a
 # second and a half (the match has run out: the prompt does not flip by itself); fails the test
@@ -99,7 +123,10 @@ MATCH_FLIPS_SEEN_PERCENT=100
 check_match_length() {
   local rate="$1" exact expected count seconds median p99 late
   exact="$(xorg_mode_rate "$rate")"
-  start_game
+  [[ "$DESKTOP_KIND" != x11 ]] && exact="$SWAY_RATE"  # sway's custom mode: the rate itself
+  local variables=()
+  [[ "$DESKTOP_KIND" == wayland ]] && variables=(WAYLAND_DEBUG=client)
+  start_game "${variables[@]}"
   start_flip_counter
   favour_timing
   local before least
@@ -109,6 +136,7 @@ check_match_length() {
   POLL_SECONDS=1
   wait_for 400 "the match at $rate Hz to run out" flips_stopped $((before + least))
   POLL_SECONDS=0.1
+  [[ "$DESKTOP_KIND" == wayland ]] && wayland_flips
   read -r count seconds median p99 late <<<"$(match_flips "$before")"
   # The match's flips and the prompt's after it; one flip more where a key reached the prompt
   # without starting the match.

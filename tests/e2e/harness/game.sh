@@ -17,6 +17,7 @@ GAME_RUN=0          # how many times launch_game ran; names each run's files
 GAME_RUN_DIR=""     # the current run's files: launcher, pid, status, stdout, stderr, xdg/
 GAME_MARK=""        # NAME=VALUE in the environment of the game started last
 GAME_LEFT=""        # processes a game started that outlived it (killed): "PID COMMAND" lines
+GAME_RUNNER=()      # the command that runs the launcher as the desktop's user (sway.sh), if any
 
 # unpack_game FOLDER: unpacks the Windows zip GAME into FOLDER (new or empty) and points GAME
 # at its blastboard.exe and GAME_FOLDER at the folder that holds it, as a player who unpacks
@@ -78,8 +79,12 @@ launch_game() {
   mkdir -p "$run/xdg"
   chmod 0700 "$run/xdg"
   game_launcher "$run/launch.sh" -x "$run/xdg" "$@"
+  if ((${#GAME_RUNNER[@]})); then
+    desktop_user_folder "$run/xdg"
+    [[ "$DESKTOP_KIND" == wayland ]] && keep_keyboard  # see keep_keyboard
+  fi
   (
-    "$run/launch.sh" >"$run/stdout" 2>"$run/stderr" &
+    "${GAME_RUNNER[@]}" "$run/launch.sh" >"$run/stdout" 2>"$run/stderr" &
     echo $! >"$run/pid.new"
     mv "$run/pid.new" "$run/pid"
     wait $!

@@ -18,13 +18,20 @@ x_shot() {
   timeout 5 "$program" "$@" >/dev/null
 }
 
-# Takes a screenshot of the game window's client area into $SHOT.
+# Takes a screenshot of the game window's client area into $SHOT (on sway, of what the screen
+# shows where the window's content lies).
 # A window being mapped again (after a minimise) can give a short image: it tries 5 times.
 screenshot() {
   local try size=0
+  local x y
   for ((try = 1; try <= 5; try++)); do
     rm -f "$SHOT"
-    if x_shot "$WID" "$SHOT" 2>"$WORK_DIR/shot.log"; then
+    if [[ "$DESKTOP_KIND" != x11 ]]; then
+      # What the screen shows of the window's content: sway's compositor composes it.
+      read -r x y < <(sway_views | awk -v id="$WID" '$1 == id { print $4, $5; exit }')
+      [[ -n "${x:-}" ]] && sway_shot "$x" "$y" "$CLIENT_WIDTH" "$CLIENT_HEIGHT" "$SHOT" &&
+        (($(stat -c %s "$SHOT") == CLIENT_WIDTH * CLIENT_HEIGHT * 3)) && return 0
+    elif x_shot "$WID" "$SHOT" 2>"$WORK_DIR/shot.log"; then
       size="$(stat -c %s "$SHOT")"
       ((size == CLIENT_WIDTH * CLIENT_HEIGHT * 3)) && return 0
     fi

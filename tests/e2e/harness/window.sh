@@ -3,8 +3,13 @@
 WID=""        # the game's window
 THIEF_WID=""  # the window of spawn_focus_thief
 
-# Lists the ids of the visible windows titled exactly "DxLib", one a line.
+# Lists the ids of the visible windows titled exactly "DxLib", one a line (on sway, their
+# containers').
 game_windows() {
+  if [[ "$DESKTOP_KIND" != x11 ]]; then
+    sway_views | awk '$8 == "DxLib" && NF == 8 { print $1 }'
+    return
+  fi
   xdotool search --onlyvisible --name '^DxLib$' 2>/dev/null
 }
 
@@ -56,6 +61,12 @@ game_window_gone() {
 # window_active ID: for wait_for, window ID has the focus; asks for it again while not.
 window_active() {
   local active
+  if [[ "$DESKTOP_KIND" != x11 ]]; then
+    active="$(sway_views | awk '$3 == 1 { print $1; exit }')"
+    WAIT_DETAIL="active window ${active:-none}"
+    [[ "$active" == "$1" ]] || { swaymsg "[con_id=$1] focus" >/dev/null 2>&1; false; }
+    return
+  fi
   active="$(xdotool getactivewindow 2>/dev/null)"
   WAIT_DETAIL="active window ${active:-none}"
   [[ "$active" == "$1" ]] || { xdotool windowactivate "$1" >/dev/null 2>&1; false; }
@@ -63,7 +74,7 @@ window_active() {
 
 # activate WINDOW: gives WINDOW the focus and waits until it has it.
 activate() {
-  xdotool windowactivate --sync "$1" >/dev/null 2>&1
+  [[ "$DESKTOP_KIND" == x11 ]] && xdotool windowactivate --sync "$1" >/dev/null 2>&1
   wait_for "$WAIT_SECONDS" "window $1 to become active" window_active "$1"
 }
 
@@ -73,16 +84,21 @@ activate_game() { activate "$WID"; }
 THIEF_PID=""
 
 thief_shown() {
-  THIEF_WID="$(xdotool search --onlyvisible --classname '^blastboard-e2e-thief$' 2>/dev/null | head -n 1)"
+  if [[ "$DESKTOP_KIND" != x11 ]]; then
+    THIEF_WID="$(sway_views | awk '$8 == "blastboard-e2e-thief" { print $1; exit }')"
+  else
+    THIEF_WID="$(xdotool search --onlyvisible --classname '^blastboard-e2e-thief$' 2>/dev/null | head -n 1)"
+  fi
   [[ -n "$THIEF_WID" ]] && return 0
   process_alive "$THIEF_PID" || WAIT_DETAIL="xmessage has ended; helpers' output: $(tail -n 5 "$WORK_DIR/helpers.log")"
   return 1
 }
 
 # spawn_focus_thief: shows a small xmessage window in the screen's top-left corner, away from
-# the game window, and sets THIEF_WID. Mapping it takes the focus from the game.
+# the game window, and sets THIEF_WID. Mapping it takes the focus from the game. (On sway it
+# runs through Xwayland as the desktop's user and sway tiles it.)
 spawn_focus_thief() {
-  spawn xmessage -geometry +0+0 -name blastboard-e2e-thief "away"
+  spawn ${GAME_RUNNER[@]+"${GAME_RUNNER[@]}"} xmessage -geometry +0+0 -name blastboard-e2e-thief "away"
   THIEF_PID="${HELPER_PIDS[-1]}"
   wait_for "$WAIT_SECONDS" "the xmessage window" thief_shown
 }
@@ -91,7 +107,13 @@ spawn_focus_thief() {
 
 # Asks the window manager to close the game window politely (WM_DELETE_WINDOW), as its close
 # button does.
-close_window() { wmctrl -i -c "$WID"; }
+close_window() {
+  if [[ "$DESKTOP_KIND" != x11 ]]; then
+    swaymsg "[con_id=$WID] kill" >/dev/null  # sway's close: xdg_toplevel.close, or WM_DELETE_WINDOW
+    return
+  fi
+  wmctrl -i -c "$WID"
+}
 
 WM_DELETE_TOOL=""
 
