@@ -43,6 +43,10 @@ WEB_TEST_PACKAGES=(chromium python3 python3-websocket python3-pil imagemagick fi
   xvfb openbox xdotool wmctrl x11-utils x11-xkb-utils x11-xserver-utils x11-apps dbus)
 TEST_PACKAGES+=("${WEB_TEST_PACKAGES[@]}")
 
+# The Wayland desktop of the real-window tests: a headless sway with Xwayland, pictures from the
+# compositor (grim), keys from a virtual keyboard (wtype).
+TEST_PACKAGES+=(sway xwayland grim wtype)
+
 # Installs those of the named packages that are not installed yet; fails with a message when
 # it cannot.
 install_missing() {

@@ -19,6 +19,9 @@ scenario_prompt() {
     view="$(sway_views | awk -v id="$WID" '$1 == id { print $6 "x" $7; exit }')"
     [[ "$view" == "${CLIENT_WIDTH}x$CLIENT_HEIGHT" ]] || fail "the window is $view on the screen, expected ${CLIENT_WIDTH}x$CLIENT_HEIGHT"
     swaymsg -t get_tree | grep -q '"type": "floating_con"' || fail "sway tiled the game's window"
+    # No screen-saver service on this desktop's bus: on Wayland the compositor's idle inhibitor.
+    [[ "$DESKTOP_KIND" == xwayland ]] || sway_idle_inhibited "$WID" ||
+      fail "the game does not hold off the screen's idling"
   fi
   # Grey and the text's white fill the panel; its last column and row are grey, the next black.
   local grey white edges

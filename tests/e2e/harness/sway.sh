@@ -105,23 +105,20 @@ EOF
   log "sway ($DESKTOP_KIND) on $WAYLAND_DISPLAY, Xwayland on $DISPLAY"
 }
 
-# keep_keyboard: a virtual keyboard on the seat for good (wtype, asleep). With none the seat
-# has no keyboard at all. On the Wayland desktop it presses F24 first (a key the game ignores):
-# a client that asks for the keyboard is then given a keymap. SDL 2.26 crashes (in
-# xkb_state_update_mask) when the seat tells of a keyboard, and its modifiers, with no keymap, as
-# sway does once the last keyboard that typed has gone: each key below is a wtype of its own, so
-# the keyboard is taken again before every start of the game (launch_game calls this). Through
-# Xwayland it presses nothing: the keymap of a keyboard that typed becomes Xwayland's, and
-# wtype's holds only the keys it types, so XTest's keys would find no key of their own.
+# keep_keyboard: on the Wayland desktop, a virtual keyboard on the seat for good (wtype,
+# asleep after pressing F24, a key the game ignores); with none the seat has no keyboard at all.
+# SDL 2.26 crashes (in xkb_state_update_mask) when the seat tells of a keyboard, and its
+# modifiers, without a keymap, as sway does once the last keyboard that typed has gone: each key
+# is a wtype of its own, so the keyboard types again before every start of the game
+# (launch_game calls this). Through Xwayland the seat gets no keyboard: the keymap of a keyboard
+# on the seat becomes Xwayland's, and wtype's holds only the keys it types, so XTest's keys
+# would find no key of their own (measured); Xwayland keeps its full default keymap otherwise.
 keep_keyboard() {
+  [[ "$DESKTOP_KIND" == wayland ]] || return 0
   [[ -n "$KEEPER_PID" ]] && { kill "$KEEPER_PID" 2>/dev/null; wait "$KEEPER_PID" 2>/dev/null; }
-  if [[ "$DESKTOP_KIND" == wayland ]]; then
-    wtype -k F24 -s 86400000 >>"$WORK_DIR/sway.log" 2>&1 &
-  else
-    wtype -s 86400000 -k F24 >>"$WORK_DIR/sway.log" 2>&1 &
-  fi
+  wtype -k F24 -s 86400000 >>"$WORK_DIR/sway.log" 2>&1 &
   KEEPER_PID=$!
-  sleep 0.2  # wtype connects and creates its keyboard (a few ms)
+  sleep 0.2  # wtype connects, creates its keyboard and types (a few ms)
 }
 
 # stop_sway: stops the keyboard, sway (its pid is in its socket's name; Xwayland ends with it)
@@ -172,8 +169,21 @@ def walk(node):
 walk(json.load(sys.stdin))'
 }
 
-# sway_view_field ID FIELD: one field of view ID (2 shell, 3 focused, 4 x, 5 y, 6 width, 7 height).
-sway_view_field() { sway_views | awk -v id="$1" -v f="$2" '$1 == id { print $f; exit }'; }
+# sway_idle_inhibited ID: the program of view ID holds off the screen's idling (an idle
+# inhibitor of the compositor's protocol on its surface).
+sway_idle_inhibited() {
+  swaymsg -t get_tree 2>/dev/null | python3 -c '
+import json, sys
+def find(node):
+    if node.get("id") == int(sys.argv[1]):
+        return node
+    for child in node.get("nodes", []) + node.get("floating_nodes", []):
+        found = find(child)
+        if found:
+            return found
+view = find(json.load(sys.stdin)) or {}
+sys.exit(0 if (view.get("idle_inhibitors") or {}).get("application") not in (None, "none") else 1)' "$1"
+}
 
 # ---- Pictures: grim -------------------------------------------------------------------------
 
