@@ -95,9 +95,11 @@ scenario_compositor_gone() {
   stop_sway
   wait_game_exit 30
   ((GAME_STATUS != 0)) || fail "the compositor gone: exit status 0, expected a failure"
+  # The game's own lines (libdecor may have spoken at the start: without a plugin, which Debian
+  # recommends beside it, it says so in two lines).
   local lines
-  lines="$(grep -v '^\[' "$GAME_RUN_DIR/stderr" | grep -c .)"
-  grep -q '^blastboard: ' "$GAME_RUN_DIR/stderr" && ((lines == 1)) ||
+  lines="$(grep -c '^blastboard: ' "$GAME_RUN_DIR/stderr")"
+  ((lines == 1)) && tail -n 1 "$GAME_RUN_DIR/stderr" | grep -q '^blastboard: the Wayland compositor has gone' ||
     fail "the compositor gone: expected one line from the game, stderr: $(head -c 2000 "$GAME_RUN_DIR/stderr")"
   log "the compositor gone: status $GAME_STATUS, $(grep '^blastboard: ' "$GAME_RUN_DIR/stderr")"
 }
@@ -119,7 +121,7 @@ case "$DESKTOP" in
     scenario_escape
     scenario_close
     check_match_length "$SWAY_RATE"
-    [[ "$DESKTOP" == wayland ]] && scenario_compositor_gone
+    if [[ "$DESKTOP" == wayland ]]; then scenario_compositor_gone; fi
     ;;
   *) fail "no desktop $DESKTOP (xvfb, xwayland or wayland)" ;;
 esac
