@@ -14,6 +14,10 @@ bool PresentWaylandPicture() {
   return false;
 }
 
+bool ShowLastWaylandPicture() {
+  return false;
+}
+
 bool SleepOnWaylandConnection(int) {
   return false;
 }

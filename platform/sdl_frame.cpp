@@ -133,7 +133,7 @@ void EndFrames() {
 }
 
 void ShowLastPicture() {
-  if (PlatformRenderer == nullptr || PresentWaylandPicture()) return;
+  if (PlatformRenderer == nullptr || ShowLastWaylandPicture()) return;
   if (SoftwareRenderer) {
     // Straight from the window's surface: the present would run the queued draws first.
     SDL_UpdateWindowSurface(PlatformWindow);

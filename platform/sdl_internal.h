@@ -70,10 +70,12 @@ void PrepareWaylandDriver();
 SDL_Renderer* MakeWaylandRenderer(SDL_Window* Window, int Width, int Height);
 void EndWaylandPicture();
 
-// Hands the compositor the picture as drawn up to now (the renderer's queued draws first), 1:1
-// in the middle of the window's size; the first time, before that, declares the window's size
-// fixed. False where the picture is not the game's own: the caller presents through SDL.
+// Hands the compositor the picture as drawn since the last flip (the renderer's queued draws:
+// each frame is drawn whole), 1:1 in the middle of the window's size; the first time, before
+// that, declares the window's size fixed. ShowLastWaylandPicture hands it the last one again.
+// False where the picture is not the game's own: the caller presents through SDL.
 bool PresentWaylandPicture();
+bool ShowLastWaylandPicture();
 
 // Linux: ReadSystemDisplays where the window is a Wayland one (0 elsewhere): each output's box
 // and its current mode's rate in mHz (as a display path's fraction); the window's box is that of

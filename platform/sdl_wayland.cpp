@@ -5,10 +5,10 @@
 // SDL 2.26's Wayland driver has no window surface of its own: its software renderer goes through
 // a GL texture, and SDL_CreateRenderer falls back to its GL renderer. Without a GPU that is Mesa's
 // llvmpipe: measured on a headless sway at 144 Hz, the match ran at about 87 flips a second and
-// the game used 1.6 cores. Here the game draws with SDL's software renderer into a picture of its
-// own, as on X11, and each flip copies it into a shared-memory buffer (wl_shm) that the window's
-// surface shows: no GL in the frame at all. The buffer has the window's size as the compositor
-// configured it, the picture 1:1 in its middle and black around it: never scaled.
+// the game used 1.6 cores. Here the game draws with SDL's software renderer, as on X11, straight
+// into shared-memory buffers (wl_shm) that the window's surface shows: no GL in the frame at all.
+// A buffer has the window's size as the compositor configured it, the picture 1:1 in its middle
+// and black around it: never scaled.
 //
 // SDL's own driver goes on doing everything else with the surface (its role, title, size,
 // frame callbacks, input); nothing here draws through SDL's EGL surface, which stays unused.
@@ -26,8 +26,8 @@
 #include <cstdlib>
 #include <cstring>
 
-// Buffers the compositor may hold while the next picture is written: it keeps the one shown
-// until a newer one replaces it, and may still be reading the one before.
+// Buffers the compositor may hold while the next picture is drawn: it keeps the one shown until
+// a newer one replaces it, and may still be reading the one before.
 static constexpr int PictureBuffers = 3;
 static constexpr uint32_t ShmFormat = WL_SHM_FORMAT_XRGB8888;  // SDL_PIXELFORMAT_RGB888 in memory
 
@@ -35,7 +35,11 @@ static wl_display* WaylandDisplay = nullptr;  // SDL's connection; null where th
 static wl_surface* Surface = nullptr;  // the window's surface, SDL's
 static wl_event_queue* Queue = nullptr;  // ours: the shared memory and its buffers answer here
 static wl_shm* Shm = nullptr;
-static SDL_Surface* Canvas = nullptr;   // the picture the renderer draws into
+// The surface the renderer draws into: its pixels are a free buffer's, or Scratch's.
+static SDL_Surface* Canvas = nullptr;
+static void* Scratch = nullptr;  // a picture of Canvas's size of the game's own
+static void* Kept = nullptr;     // the same, for the last picture while the buffers change size
+static int LastShown = -1;       // the buffer attached last, -1 before any (of this size)
 
 // The buffers: one shared-memory pool of PictureBuffers pictures of BufferWidth x BufferHeight.
 struct PictureBuffer {
@@ -217,10 +221,14 @@ void EndWaylandPicture() {
   if (Registry != nullptr) wl_registry_destroy(Registry);
   Registry = nullptr;
   if (Shm != nullptr) wl_shm_destroy(Shm);
-  if (Canvas != nullptr) SDL_FreeSurface(Canvas);
+  if (Canvas != nullptr) SDL_FreeSurface(Canvas);  // made over Scratch: it leaves Scratch
+  SDL_free(Scratch);
+  SDL_free(Kept);
   if (Queue != nullptr) wl_event_queue_destroy(Queue);
   Shm = nullptr;
   Canvas = nullptr;
+  Scratch = Kept = nullptr;
+  LastShown = -1;
   Queue = nullptr;
   WaylandDisplay = nullptr;
   Surface = nullptr;
@@ -243,7 +251,11 @@ SDL_Renderer* MakeWaylandRenderer(SDL_Window* Window, int Width, int Height) {
   wl_registry_add_listener(Registry, &RegistryListener, nullptr);
   wl_display_roundtrip_queue(WaylandDisplay, Queue);  // the globals
   wl_display_roundtrip_queue(WaylandDisplay, Queue);  // the outputs' modes
-  Canvas = SDL_CreateRGBSurfaceWithFormat(0, Width, Height, 32, SDL_PIXELFORMAT_RGB888);
+  Scratch = SDL_calloc(size_t(Width) * size_t(Height), 4);
+  Kept = SDL_calloc(size_t(Width) * size_t(Height), 4);
+  if (Scratch != nullptr && Kept != nullptr)
+    Canvas = SDL_CreateRGBSurfaceWithFormatFrom(Scratch, Width, Height, 32, Width * 4,
+                                                SDL_PIXELFORMAT_RGB888);
   SDL_Renderer* Renderer = nullptr;
   if (Shm == nullptr) {
     SDL_SetError("the compositor offers no shared memory (wl_shm)");
@@ -256,19 +268,17 @@ SDL_Renderer* MakeWaylandRenderer(SDL_Window* Window, int Width, int Height) {
   return Renderer;
 }
 
-// Copies the picture into the middle of Target (a buffer of BufferWidth x BufferHeight), cut to
-// the buffer where the window is smaller than the picture.
-static void CopyPicture(uint32_t* Target) {
-  const int Width = SDL_min(Canvas->w, BufferWidth);
-  const int Height = SDL_min(Canvas->h, BufferHeight);
-  const int FromX = (Canvas->w - Width) / 2, FromY = (Canvas->h - Height) / 2;
-  const int ToX = (BufferWidth - Width) / 2, ToY = (BufferHeight - Height) / 2;
-  const char* From = static_cast<const char*>(Canvas->pixels) + FromY * Canvas->pitch + FromX * 4;
-  uint32_t* To = Target + size_t(ToY) * BufferWidth + ToX;
+// Copies the middle of From (FromWidth x FromHeight pixels) into the middle of To (ToWidth x
+// ToHeight), as much of it as fits.
+static void CopyCentred(const uint32_t* From, int FromWidth, int FromHeight, uint32_t* To,
+                        int ToWidth, int ToHeight) {
+  const int Width = SDL_min(FromWidth, ToWidth), Height = SDL_min(FromHeight, ToHeight);
+  From += size_t((FromHeight - Height) / 2) * FromWidth + (FromWidth - Width) / 2;
+  To += size_t((ToHeight - Height) / 2) * ToWidth + (ToWidth - Width) / 2;
   for (int Row = 0; Row < Height; ++Row) {
     std::memcpy(To, From, size_t(Width) * 4);
-    From += Canvas->pitch;
-    To += BufferWidth;
+    From += FromWidth;
+    To += ToWidth;
   }
 }
 
@@ -281,10 +291,35 @@ static void EndIfCompositorGone(wl_display* Connection) {
   std::exit(1);
 }
 
-bool PresentWaylandPicture() {
-  if (Canvas == nullptr) return false;
-  if ((SDL_GetWindowFlags(PlatformWindow) & SDL_WINDOW_HIDDEN) != 0) return true;
-  SDL_RenderFlush(PlatformRenderer);  // the draws queued since the last flip, into the canvas
+static uint32_t* CanvasPixels() {
+  return static_cast<uint32_t*>(Canvas->pixels);
+}
+
+// The buffer the renderer draws into now, null when it draws into Scratch.
+static PictureBuffer* DrawnBuffer() {
+  for (PictureBuffer& Each : Buffers)
+    if (Each.Buffer != nullptr && Each.Pixels == CanvasPixels()) return &Each;
+  return nullptr;
+}
+
+// Right after a picture went out: the next frame is drawn straight into a buffer the compositor
+// has given back, where the buffers have the picture's size, else into Scratch. SDL's software
+// renderer over a program's surface draws at once, unbatched: the buffer is chosen before the
+// frame's first draw, not at its flip.
+static void ChooseNextCanvas() {
+  Canvas->pixels = Scratch;
+  if (BufferWidth != Canvas->w || BufferHeight != Canvas->h) return;
+  wl_display_dispatch_queue_pending(WaylandDisplay, Queue);
+  for (PictureBuffer& Each : Buffers) {
+    if (Each.Buffer == nullptr || Each.Busy) continue;
+    Canvas->pixels = Each.Pixels;
+    return;
+  }
+}
+
+// Buffers of the window's present size (it may have been given another): the frame being drawn
+// moves to Scratch and the last picture into the new buffers. False when there are none.
+static bool ReadyBuffers(bool& NewSize) {
   if (!SizeFixed) {
     // Min = max size, before the first picture maps the window: tiling compositors float a
     // fixed-size window. SDL 2.26 declares it itself only through libdecor.
@@ -295,27 +330,80 @@ bool PresentWaylandPicture() {
   int Width = 0, Height = 0;
   SDL_GetWindowSize(PlatformWindow, &Width, &Height);
   if (Width <= 0 || Height <= 0) Width = Canvas->w, Height = Canvas->h;
-  const bool NewSize = Width != BufferWidth || Height != BufferHeight;
-  if (NewSize && !MakeBuffers(Width, Height)) {
+  NewSize = Width != BufferWidth || Height != BufferHeight;
+  if (!NewSize) return true;
+  if (DrawnBuffer() != nullptr) {
+    std::memcpy(Scratch, Canvas->pixels, size_t(Canvas->h) * size_t(Canvas->pitch));
+    Canvas->pixels = Scratch;
+  }
+  const bool HadLast = LastShown >= 0;
+  if (HadLast)
+    CopyCentred(Buffers[LastShown].Pixels, BufferWidth, BufferHeight,
+                static_cast<uint32_t*>(Kept), Canvas->w, Canvas->h);
+  LastShown = -1;
+  if (!MakeBuffers(Width, Height)) {
     std::fprintf(stderr, "blastboard: no shared memory for a %d x %d picture (%s)\n", Width,
                  Height, std::strerror(errno));
-    return true;
+    return false;
   }
-  PictureBuffer* Target = FreeBuffer();
-  EndIfCompositorGone(WaylandDisplay);
-  if (Target == nullptr) return true;  // the compositor holds them all: this picture is dropped
-  CopyPicture(Target->Pixels);
-  wl_surface_attach(Surface, Target->Buffer, 0, 0);
-  // The frame around the picture never changes within one size of buffers.
+  if (HadLast) {
+    CopyCentred(static_cast<uint32_t*>(Kept), Canvas->w, Canvas->h, Buffers[0].Pixels, Width,
+                Height);
+    LastShown = 0;
+  }
+  return true;
+}
+
+// Shows Shown: the whole buffer after a change of size, else the picture's part of it (the
+// black around it never changes within one size of buffers).
+static void Attach(PictureBuffer& Shown, bool NewSize) {
+  wl_surface_attach(Surface, Shown.Buffer, 0, 0);
   if (NewSize)
-    wl_surface_damage(Surface, 0, 0, Width, Height);
+    wl_surface_damage(Surface, 0, 0, BufferWidth, BufferHeight);
   else
-    wl_surface_damage(Surface, (Width - Canvas->w) / 2, (Height - Canvas->h) / 2, Canvas->w,
-                      Canvas->h);
+    wl_surface_damage(Surface, (BufferWidth - Canvas->w) / 2, (BufferHeight - Canvas->h) / 2,
+                      Canvas->w, Canvas->h);
   wl_surface_commit(Surface);
-  Target->Busy = true;
+  Shown.Busy = true;
+  LastShown = int(&Shown - Buffers);
   wl_display_flush(WaylandDisplay);
   EndIfCompositorGone(WaylandDisplay);
+}
+
+bool PresentWaylandPicture() {
+  if (Canvas == nullptr) return false;
+  bool NewSize = false;
+  if ((SDL_GetWindowFlags(PlatformWindow) & SDL_WINDOW_HIDDEN) != 0 || !ReadyBuffers(NewSize))
+    return true;
+  PictureBuffer* Target = DrawnBuffer();
+  if (Target == nullptr) {  // drawn into Scratch: copied into the middle of a free buffer
+    Target = FreeBuffer();
+    EndIfCompositorGone(WaylandDisplay);
+    if (Target == nullptr) return true;  // the compositor holds every buffer: dropped
+    CopyCentred(CanvasPixels(), Canvas->w, Canvas->h, Target->Pixels, BufferWidth, BufferHeight);
+  }
+  Attach(*Target, NewSize);
+  ChooseNextCanvas();
+  return true;
+}
+
+bool ShowLastWaylandPicture() {
+  if (Canvas == nullptr) return false;
+  bool NewSize = false;
+  if ((SDL_GetWindowFlags(PlatformWindow) & SDL_WINDOW_HIDDEN) != 0 || !ReadyBuffers(NewSize))
+    return true;
+  // The buffer shown last still holds the last picture: no frame is drawn into it.
+  if (LastShown >= 0) {
+    Attach(Buffers[LastShown], NewSize);
+    return true;
+  }
+  // Nothing shown yet: the black of the start, in Scratch.
+  PictureBuffer* Target = FreeBuffer();
+  EndIfCompositorGone(WaylandDisplay);
+  if (Target == nullptr) return true;
+  CopyCentred(static_cast<uint32_t*>(Scratch), Canvas->w, Canvas->h, Target->Pixels, BufferWidth,
+              BufferHeight);
+  Attach(*Target, NewSize);
   return true;
 }
 
