@@ -61,7 +61,8 @@ void HoldJoypadLibrary();
 
 // ---- sdl_wayland.cpp (Linux), no_wayland.cpp (elsewhere): a Wayland window ------------------
 
-// Before SDL_Init: the hints SDL's Wayland driver needs. Nothing elsewhere.
+// Before SDL_Init: the video drivers in the game's order (X11, then Wayland) and the hints SDL's
+// Wayland driver needs. Nothing elsewhere.
 void PrepareWaylandDriver();
 
 // Where Window is a Wayland one: SDL's software renderer drawing into a picture of the game's
