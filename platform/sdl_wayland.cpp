@@ -90,7 +90,7 @@ void PrepareWaylandDriver() {
   // X11 first, Wayland where there is no X display. SDL 2.26 takes that order itself;
   // sdl2-compat (SDL 2 over SDL 3) would take Wayland first, a driver not tried here. Measured
   // on sway at 144 Hz, SDL 2.26's Wayland path (with what this file adds) is as right as X11
-  // through Xwayland but costs the game about 1.4 times the processor a flip. A player's own
+  // through Xwayland but costs the game about 1.3 times the processor a flip. A player's own
   // SDL_VIDEODRIVER still wins (a hint of default priority yields to the environment); both
   // take the list in this form.
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11,wayland", SDL_HINT_DEFAULT);

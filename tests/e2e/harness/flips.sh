@@ -38,11 +38,11 @@ start_flip_counter() {
   wait_for "$WAIT_SECONDS" "the flip counter to watch window $WID" grep -q ready "$FLIPS_FILE.err"
 }
 
-# favour_timing: the game, the X server (or sway) and the counter get a higher priority than the rest of
+# favour_timing: the game, the X server (or sway and its Xwayland) and the counter get a higher priority than the rest of
 # the machine (where the test may, as root), so that builds running beside the test do not
 # starve the game of the processor: the test measures the pacing, not the machine's load.
 favour_timing() {
-  local pids=("$GAME_PID" "${XORG_PID:-}" "${SWAY_COMPOSITOR_PID:-}" "${HELPER_PIDS[@]}") pid
+  local pids=("$GAME_PID" "${XORG_PID:-}" $(sway_servers) "${HELPER_PIDS[@]}") pid
   for pid in "${pids[@]}"; do
     [[ -n "$pid" ]] && renice -n -10 -p "$pid" >/dev/null 2>&1
   done

@@ -146,6 +146,14 @@ stop_sway() {
   unset WAYLAND_DISPLAY SWAYSOCK
 }
 
+# sway_servers: the ids of sway and of its Xwayland, if they run (for favour_timing).
+sway_servers() {
+  [[ "$SWAY_COMPOSITOR_PID" =~ ^[0-9]+$ ]] || return 0
+  echo "$SWAY_COMPOSITOR_PID"
+  pgrep -P "$SWAY_COMPOSITOR_PID" -x Xwayland
+  return 0
+}
+
 # ---- Windows: sway's containers -------------------------------------------------------------
 
 # sway_views: every view on the desktop as "ID SHELL FOCUSED X Y WIDTH HEIGHT NAME", one a line:
