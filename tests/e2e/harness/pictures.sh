@@ -17,24 +17,50 @@ picture_key_toward() {
   fi
 }
 
+PICTURE_AT=""  # where the cursors are: "C,R C,R", player 1's first
+
+# picture_distance "C,R C,R" "C,R C,R": the cells both cursors have to go, added.
+picture_distance() {
+  local from=($1) to=($2) sum=0 i d
+  for i in 0 1; do
+    d=$((${from[i]%,*} - ${to[i]%,*})); sum=$((sum + ${d#-}))
+    d=$((${from[i]#*,} - ${to[i]#*,})); sum=$((sum + ${d#-}))
+  done
+  echo "$sum"
+}
+
+# picture_players CELLS: the cursors' cells of CELLS (cursor_cells' "C,R C,R" in row order, or
+# one cell where both stand) as "C,R C,R", player 1's first: the two cursors look alike, so each
+# is taken for the player whose last place (PICTURE_AT) lies nearer.
+picture_players() {
+  local cells=($1) at="$PICTURE_AT"
+  ((${#cells[@]} == 1)) && cells+=("${cells[0]}")
+  ((${#cells[@]} == 2)) || fail "expected the two cursors, found them on: ${1:-no cell}"
+  if (($(picture_distance "$at" "${cells[0]} ${cells[1]}") <= $(picture_distance "$at" "${cells[1]} ${cells[0]}"))); then
+    echo "${cells[0]} ${cells[1]}"
+  else
+    echo "${cells[1]} ${cells[0]}"
+  fi
+}
+
 # picture_cursors_to "C,R C,R": moves player 1's cursor to the first cell and player 2's to the
-# second (player 1's stays in the rows above player 2's, so it comes first in cursors_now).
-# Each step holds both players' keys toward their cells as long as the game takes for the
-# fewer of the two counts of cells (a held key moves at once, then every 11th frame), and waits
-# until the cursors stand still. A busy machine can stretch or shorten a hold by a move, run a
-# held key's frames in a burst, or stall through a whole hold, which then moves nothing: the
-# steps that follow put the cursors right; they must be there within twice as many steps as
-# the cells of the way.
+# second. Each step holds both players' keys toward their cells as long as the game takes for
+# the fewer of the two counts of cells (a held key moves at once, then every 11th frame), and
+# waits until the cursors stand still. A busy machine can stretch or shorten a hold by a move,
+# run a held key's frames in a burst, or stall through a whole hold, which then moves nothing:
+# the steps that follow put the cursors right; they must be there within twice as many steps
+# as the cells of the way.
 picture_cursors_to() {
   local target="$1" seen first second count keys hold steps=0 limit i
   screenshot  # the cursors stand still: the script's steps before moved nothing or waited
   seen="$(cursor_cells | tr '\n' ' ')"
   seen="${seen% }"
-  limit=$((2 * $(picture_distance "$seen" "$target") + 2))
-  while [[ "$seen" != "$target" ]]; do
-    ((steps++ < limit)) || fail "the cursors did not reach $target in $limit steps: they are on $seen"
-    read -r -a first <<<"$(picture_key_toward "${seen% *}" "${target% *}" Right Left Down Up)"
-    read -r -a second <<<"$(picture_key_toward "${seen#* }" "${target#* }" d a s w)"
+  PICTURE_AT="$(picture_players "$seen")"
+  limit=$((2 * $(picture_distance "$PICTURE_AT" "$target") + 2))
+  while [[ "$PICTURE_AT" != "$target" ]]; do
+    ((steps++ < limit)) || fail "the cursors did not reach $target in $limit steps: they are on $PICTURE_AT"
+    read -r -a first <<<"$(picture_key_toward "${PICTURE_AT% *}" "${target% *}" Right Left Down Up)"
+    read -r -a second <<<"$(picture_key_toward "${PICTURE_AT#* }" "${target#* }" d a s w)"
     keys="${first[0]:-}+${second[0]:-}"
     keys="${keys#+}"
     keys="${keys%+}"
@@ -50,19 +76,10 @@ picture_cursors_to() {
       sleep "$POLL_SECONDS"
     done
     wait_cursors_still
-    log "held $keys for $count cell(s): the cursors are on $STAY_LAST"
     seen="$STAY_LAST"
+    PICTURE_AT="$(picture_players "$seen")" || exit 1
+    log "held $keys for $count cell(s): the cursors are on $PICTURE_AT"
   done
-}
-
-# picture_distance "C,R C,R" "C,R C,R": the cells both cursors have to go, added.
-picture_distance() {
-  local from=($1) to=($2) sum=0 i d
-  for i in 0 1; do
-    d=$((${from[i]%,*} - ${to[i]%,*})); sum=$((sum + ${d#-}))
-    d=$((${from[i]#*,} - ${to[i]#*,})); sum=$((sum + ${d#-}))
-  done
-  echo "$sum"
 }
 
 # picture_keys KEYS WHAT LETTER:C,R...: holds KEYS (a key, or a chord such as k+z) until the
@@ -84,28 +101,32 @@ picture_blasts() {
   plus_cells B "${2%,*}" "${2#*,}"
 }
 
-# play_picture_match: from the first frame of the match, plays the README's match: both players
-# paint two crossing blasts each, player 1 a third, and leave bombs unlit on the board, so that
-# both colours, both players' bombs, both cursors (on cells of their own) and two scores (13 and
-# 9) show. Every step waits until it shows.
+# play_picture_match: from the first frame of the match, plays the README's match: in the
+# middle of the board each player paints three blasts, player 2's last over two of player 1's
+# cells, and leaves a bomb unlit beside the cursor, so that both colours, both players' bombs,
+# both cursors and two scores (11 and 13) show. Every step waits until it shows; the blasts
+# that meet go one after the other, player 2's last.
 play_picture_match() {
   PICTURE_CELLS=()
+  PICTURE_AT="0,0 31,21"  # where the match starts them
   local blasts=()
-  picture_cursors_to "3,3 28,18"
-  picture_keys k+z "both players' first bombs" 1:3,3 2:28,18
-  mapfile -t blasts < <(picture_blasts 3,3 28,18)
+  picture_cursors_to "12,9 19,12"
+  picture_keys k+z "both players' first bombs" 1:12,9 2:19,12
+  mapfile -t blasts < <(picture_blasts 12,9 19,12)
   picture_keys l+x "both players' first blasts" "${blasts[@]}"
-  picture_cursors_to "5,3 26,18"
-  picture_keys k+z "both players' second bombs" 1:5,3 2:26,18
-  mapfile -t blasts < <(picture_blasts 5,3 26,18)
+  picture_cursors_to "14,9 17,12"
+  picture_keys k+z "both players' second bombs" 1:14,9 2:17,12
+  mapfile -t blasts < <(picture_blasts 14,9 17,12)
   picture_keys l+x "both players' second blasts" "${blasts[@]}"
-  picture_cursors_to "5,5 26,16"
-  picture_keys k+z "both players' third bombs" 1:5,5 2:26,16
-  mapfile -t blasts < <(plus_cells R 5 5)
+  picture_cursors_to "14,11 15,12"
+  picture_keys k+z "both players' third bombs" 1:14,11 2:15,12
+  mapfile -t blasts < <(plus_cells R 14 11)
   picture_keys l "player 1's third blast" "${blasts[@]}"
-  picture_cursors_to "7,5 24,16"
-  picture_keys k+z "a bomb of each player left unlit" 1:7,5 2:24,16
-  picture_cursors_to "8,5 23,16"
+  mapfile -t blasts < <(plus_cells B 15 12)
+  picture_keys x "player 2's third blast, over two red cells" "${blasts[@]}"
+  picture_cursors_to "11,10 18,13"
+  picture_keys k+z "a bomb of each player left unlit" 1:11,10 2:18,13
+  picture_cursors_to "10,10 18,14"
 }
 
 # take_pictures STEP: starts the game and takes both pictures of it, calling STEP NAME after the
