@@ -4,6 +4,7 @@ PICTURE_FOLDER="$REPO_ROOT/docs/images"  # where the README finds them
 PICTURE_PNG="$(dirname "${BASH_SOURCE[0]}")/../picture_png.py"
 
 PICTURE_CELLS=()  # what the match script has put on the board so far: LETTER:C,R on white
+PICTURE_AT=""     # where the cursors are: "C,R C,R", player 1's first
 
 # picture_key_toward FROM TO RIGHT LEFT DOWN UP: the key that moves a cursor from cell FROM
 # toward cell TO ("C,R" each), across first, then down or up, and how many cells that way:
@@ -16,8 +17,6 @@ picture_key_toward() {
   elif ((from_r > to_r)); then echo "$6 $((from_r - to_r))"
   fi
 }
-
-PICTURE_AT=""  # where the cursors are: "C,R C,R", player 1's first
 
 # picture_distance "C,R C,R" "C,R C,R": the cells both cursors have to go, added.
 picture_distance() {
@@ -55,7 +54,7 @@ picture_cursors_to() {
   screenshot  # the cursors stand still: the script's steps before moved nothing or waited
   seen="$(cursor_cells | tr '\n' ' ')"
   seen="${seen% }"
-  PICTURE_AT="$(picture_players "$seen")"
+  PICTURE_AT="$(picture_players "$seen")" || exit 1
   limit=$((2 * $(picture_distance "$PICTURE_AT" "$target") + 2))
   while [[ "$PICTURE_AT" != "$target" ]]; do
     ((steps++ < limit)) || fail "the cursors did not reach $target in $limit steps: they are on $PICTURE_AT"
