@@ -35,6 +35,20 @@ scenario_prompt() {
   log "prompt: panel 639 x 479, 1:1"
 }
 
+# No keyboard on the seat at all: the prompt shows all the same (the compositor activates the
+# window), and the close button ends the game.
+scenario_prompt_without_keyboard() {
+  SEAT_KEYBOARD=0
+  start_game
+  wait_first_frame
+  showing_prompt || fail "no keyboard on the seat: the game did not open on the prompt: $(screen_summary)"
+  close_window || fail "could not close window $WID"
+  wait_game_exit 60
+  ((GAME_STATUS == 0)) || fail "close with no keyboard on the seat: exit status $GAME_STATUS, expected 0"
+  SEAT_KEYBOARD=1
+  log "the prompt with no keyboard on the seat"
+}
+
 # Keys, blasts and scores: each player drops and lights a bomb; the blast paints and scores.
 scenario_blasts() {
   start_match
@@ -115,6 +129,7 @@ case "$DESKTOP" in
     ;;
   xwayland | wayland)
     start_sway_desktop "$DESKTOP"
+    if [[ "$DESKTOP" == wayland ]]; then scenario_prompt_without_keyboard; fi
     scenario_prompt
     scenario_blasts
     scenario_still_unfocused

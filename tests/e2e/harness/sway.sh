@@ -18,6 +18,7 @@ SWAY_RUN=""        # the desktop's runtime folder (the desktop user's own)
 SWAY_RATE=144      # the output's refresh rate, exact (sway's custom mode)
 SWAY_ENV=()        # the environment of every program started as the desktop user
 KEEPER_PID=""      # the virtual keyboard kept on the seat (wtype, asleep)
+SEAT_KEYBOARD=1    # 0: the Wayland desktop's seat has no keyboard (drop_keyboard)
 SWAY_UID=65534     # the desktop user when the test runs as root: nobody
 SWAY_GID=65534
 
@@ -115,21 +116,27 @@ EOF
 # would find no key of their own (measured); Xwayland keeps its full default keymap otherwise.
 keep_keyboard() {
   [[ "$DESKTOP_KIND" == wayland ]] || return 0
-  [[ -n "$KEEPER_PID" ]] && { kill "$KEEPER_PID" 2>/dev/null; wait "$KEEPER_PID" 2>/dev/null; }
+  drop_keyboard
+  ((SEAT_KEYBOARD)) || return 0
   wtype -k F24 -s 86400000 >>"$WORK_DIR/sway.log" 2>&1 &
   KEEPER_PID=$!
   sleep 0.2  # wtype connects, creates its keyboard and types (a few ms)
+}
+
+# drop_keyboard: the seat's keyboard goes (keep_keyboard brings it back unless SEAT_KEYBOARD is 0).
+drop_keyboard() {
+  [[ -n "$KEEPER_PID" ]] || return 0
+  kill "$KEEPER_PID" 2>/dev/null
+  wait "$KEEPER_PID" 2>/dev/null
+  KEEPER_PID=""
 }
 
 # stop_sway: stops the keyboard, sway (its pid is in its socket's name; Xwayland ends with it)
 # and dbus-run-session with the bus.
 stop_sway() {
   [[ -n "$SWAY_PID" ]] || return 0
-  if [[ -n "$KEEPER_PID" ]]; then
-    kill "$KEEPER_PID" 2>/dev/null
-    wait "$KEEPER_PID" 2>/dev/null
-    KEEPER_PID=""
-  fi
+  drop_keyboard
+  SEAT_KEYBOARD=1
   [[ "$SWAY_COMPOSITOR_PID" =~ ^[0-9]+$ ]] && kill -TERM "$SWAY_COMPOSITOR_PID" 2>/dev/null
   # dbus-run-session ends the bus once sway has gone, and then itself; a SIGTERM would leave
   # the bus behind.
