@@ -9,6 +9,7 @@
 wayland_key_hold() {
   wtype -P "$1" -s "$(awk -v s="$2" 'BEGIN { printf "%d", s * 1000 }')" -p "$1" ||
     fail "wtype could not hold $1"
+  keep_keyboard  # the seat's keyboard, gone with this wtype: see keep_keyboard
 }
 
 # key_hold KEY SECONDS: holds KEY for SECONDS.

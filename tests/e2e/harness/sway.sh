@@ -110,17 +110,24 @@ EOF
 # asleep after pressing F24, a key the game ignores); with none the seat has no keyboard at all.
 # SDL 2.26 crashes (in xkb_state_update_mask) when the seat tells of a keyboard, and its
 # modifiers, without a keymap, as sway does once the last keyboard that typed has gone: each key
-# is a wtype of its own, so the keyboard types again before every start of the game
-# (launch_game calls this). Through Xwayland the seat gets no keyboard: the keymap of a keyboard
-# on the seat becomes Xwayland's, and wtype's holds only the keys it types, so XTest's keys
-# would find no key of their own (measured); Xwayland keeps its full default keymap otherwise.
+# is a wtype of its own, so the kept keyboard types again after every key (wayland_key_hold) and
+# before every start of the game (launch_game). Through Xwayland the seat gets no keyboard: the
+# keymap of a keyboard on the seat becomes Xwayland's, and wtype's holds only the keys it types,
+# so XTest's keys would find no key of their own (measured); Xwayland keeps its full default
+# keymap otherwise.
 keep_keyboard() {
   [[ "$DESKTOP_KIND" == wayland ]] || return 0
   drop_keyboard
   ((SEAT_KEYBOARD)) || return 0
   wtype -k F24 -s 86400000 >>"$WORK_DIR/sway.log" 2>&1 &
   KEEPER_PID=$!
-  sleep 0.2  # wtype connects, creates its keyboard and types (a few ms)
+  # It types in the same moment it joins the seat (a few ms).
+  wait_for "$WAIT_SECONDS" "the virtual keyboard on the seat" seat_has_keyboard
+}
+
+seat_has_keyboard() {
+  process_alive "$KEEPER_PID" || fail "wtype ended: $(tail -n 3 "$WORK_DIR/sway.log")"
+  swaymsg -t get_inputs 2>/dev/null | grep -q '"type": "keyboard"'
 }
 
 # drop_keyboard: the seat's keyboard goes (keep_keyboard brings it back unless SEAT_KEYBOARD is 0).
@@ -129,7 +136,10 @@ drop_keyboard() {
   kill "$KEEPER_PID" 2>/dev/null
   wait "$KEEPER_PID" 2>/dev/null
   KEEPER_PID=""
+  wait_for "$WAIT_SECONDS" "the seat without a keyboard" seat_without_keyboard
 }
+
+seat_without_keyboard() { ! swaymsg -t get_inputs 2>/dev/null | grep -q '"type": "keyboard"'; }
 
 # stop_sway: stops the keyboard, sway (its pid is in its socket's name; Xwayland ends with it)
 # and dbus-run-session with the bus.
