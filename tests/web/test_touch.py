@@ -14,8 +14,6 @@ from screen import BOARD_COLUMNS, BOARD_ROWS, expected_letters, plus_cells  # no
 # A phone and a tablet, in landscape and in portrait (CSS pixels).
 SIZES = [(915, 412), (412, 915), (1180, 820), (820, 1180)]
 MIN_CONTROL = 44
-# Firefox's view: the controls beside a picture at scale 1, whose pixels are read exactly.
-FIREFOX_VIEW = (1800, 960)
 
 
 def centre(box):
@@ -127,6 +125,8 @@ def play_size(test, page, match, width, height, first):
         page.touch({1: (canvas[0] + canvas[2] * 0.3, canvas[1] + canvas[3] * 0.3)})
         page.touch({})
         page.wait_picture("the match after a tap on the prompt", lambda p: p.showing_board())
+        test.check(page.tab.evaluate("document.fullscreenElement === document.documentElement"),
+                   "the first tap did not ask for the whole screen")
         # A touch on no control moves no one and ends nothing.
         before = match.cursors()
         page.touch({1: centre(page.canvas_rect())})
@@ -213,7 +213,6 @@ def chromium(test):
 def firefox(test):
     # Its page is a desktop's: the controls show from the first touch, which also starts the match.
     page = test.open_game()
-    page.tab.set_view(*FIREFOX_VIEW)
     page.wait_picture("the prompt", lambda p: p.showing_prompt())
     shown = [name for name, box in page.control_boxes().items() if box is not None]
     test.check(not shown, "controls shown before any touch: %s" % shown)
@@ -221,8 +220,13 @@ def firefox(test):
     page.touch({1: (canvas[0] + 300, canvas[1] + 300)})
     page.touch({})
     test.wait_for("the controls after the first touch", lambda: all(page.control_boxes().values()))
+    # The first tap asks for the whole screen, which Firefox gives: the page is laid out again,
+    # the picture at scale 1 beside the controls (its pixels read exactly).
+    test.wait_for("the page in full screen", lambda: page.tab.evaluate(
+        "document.fullscreenElement === document.documentElement && innerWidth == screen.width"))
+    page.wait_animation_frames(5)
     page.wait_picture("the match after a tap on the prompt", lambda p: p.showing_board())
-    boxes = check_layout(test, page, *FIREFOX_VIEW)
+    boxes = check_layout(test, page, *page.tab.evaluate("[innerWidth, innerHeight]"))
     Match(test, page).both_play(boxes, "Firefox")
 
 
