@@ -94,6 +94,7 @@
       setBox(player.buttons.light, x + 3 * cell + gap, y, button, button);
     }
     player.buttons.drop.style.fontSize = player.buttons.light.style.fontSize = Math.round(cell * 0.28) + "px";
+    player.pad.style.setProperty("--arrow", Math.round(cell * 0.17) + "px");
   }
 
   // Lays the controls out for a page of WIDTH x HEIGHT CSS pixels and answers the box left for
