@@ -35,6 +35,7 @@
   var TAP_KEY = "Space";
   // Control sizes in CSS pixels: a pad is 3 x 3 cells, a button 1.25 cells across.
   var MIN_CELL = 44, MAX_CELL = 72;
+  var PICTURE_WIDTH = 1280, PICTURE_HEIGHT = 720;  // the canvas's own size
 
   var layer = document.createElement("div");
   layer.id = "controls";
@@ -120,7 +121,7 @@
     });
     var best = null;
     ways.forEach(function(way) {
-      way.scale = Math.min(way.picture.width / 1280, way.picture.height / 720);
+      way.scale = Math.min(way.picture.width / PICTURE_WIDTH, way.picture.height / PICTURE_HEIGHT);
       if (!best || (way.fits && !best.fits) || (way.fits === best.fits && way.scale > best.scale)) best = way;
     });
     var block = best.block;
@@ -135,7 +136,6 @@
   function show() {
     if (!layer.hidden || stopped) return;
     layer.hidden = false;
-    document.documentElement.classList.add("touch");
     if (api.changed) api.changed();
   }
 
@@ -298,7 +298,6 @@
     liftAll();
     stopped = true;
     layer.hidden = true;
-    document.documentElement.classList.remove("touch");
   }
 
   if (window.matchMedia && window.matchMedia("(pointer: coarse)").matches) show();
