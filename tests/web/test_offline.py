@@ -1,4 +1,4 @@
-# test_offline.py -- the page installs and plays offline: its manifest is valid and Chromium finds the page installable; after one visit the service worker keeps the site, and with the server taken away a reload starts the game, which plays; a kept copy with a file missing, or none at all, falls back to the network; a new version on the server is taken only whole: half uploaded it is refused, whole it waits until the page's game has ended and then replaces every file.
+# test_offline.py -- the page installs and plays offline: without service workers it plays from the network; its manifest is valid and Chromium finds the page installable; after one visit the service worker keeps the site, and with the server taken away a reload starts the game, which plays; a kept copy with a file missing, or none at all, falls back to the network; a new version on the server is taken only whole: half uploaded it is refused, whole it waits until the page's game has ended and then replaces every file.
 import json
 import os
 import shutil
@@ -63,6 +63,14 @@ def new_version(test, site, files):
 def body(test):
     site = test.serve()
     test.start_browser()
+
+    # A browser without service workers (an old one, a private window) plays as it always did.
+    test.log("case: no service workers")
+    page = test.open_game(sources=["delete Navigator.prototype.serviceWorker;"])
+    test.check(page.tab.evaluate("navigator.serviceWorker === undefined"), "the page still has service workers")
+    plays(test, page, "no service workers")
+    page.close()
+
     tab = test.browser.new_tab()
     tab.add_script_before_load(script("probe.js"))
     page = GamePage(test, tab, site)

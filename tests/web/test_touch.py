@@ -61,7 +61,10 @@ class Match:
         self.hold("%s: player 1 right and player 2 left at once" % where,
                   {1: centre(boxes["Player 1 right"]), 2: centre(boxes["Player 2 left"])},
                   lambda p1, p2: p1[1] == r1 and p1[0] > c1 and p2[1] == r2 and p2[0] < c2)
-        one, two = self.page.picture.cursor_cells()
+        # On a loaded machine a step may still come after the fingers were seen to lift: where
+        # the cursors stand once more frames have passed than a step waits.
+        self.page.wait_animation_frames(15)
+        one, two = self.cursors()
         self.page.touch({3: centre(boxes["Player 1 drop"]), 4: centre(boxes["Player 2 drop"])})
         try:
             self.page.wait_letters("%s: both bombs dropped at once" % where,
