@@ -128,8 +128,8 @@ def play_size(test, page, match, width, height, first):
         page.touch({1: (canvas[0] + canvas[2] * 0.3, canvas[1] + canvas[3] * 0.3)})
         page.touch({})
         page.wait_picture("the match after a tap on the prompt", lambda p: p.showing_board())
-        test.check(page.tab.evaluate("document.fullscreenElement === document.documentElement"),
-                   "the first tap did not ask for the whole screen")
+        test.wait_for("the whole screen, which the first tap asks for", lambda: page.tab.evaluate(
+            "document.fullscreenElement === document.documentElement"))
         # A touch on no control moves no one and ends nothing.
         before = match.cursors()
         page.touch({1: centre(page.canvas_rect())})
