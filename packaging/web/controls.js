@@ -283,6 +283,14 @@
     if (isFinger(event) && playing() && !layer.hidden) askFullscreen();
   }, true);
   document.addEventListener("pointercancel", function(event) { lift(event.pointerId); }, true);
+  // A control pressed by a screen reader or a switch (a click on it: fingers never reach the
+  // controls themselves, which take no pointer events) taps its key.
+  layer.addEventListener("click", function(event) {
+    var code = event.target.dataset && event.target.dataset.code;
+    if (!code || !playing()) return;
+    press(code);
+    release(code);
+  });
   document.addEventListener("visibilitychange", function() { if (document.hidden) liftAll(); });
   window.addEventListener("blur", liftAll);
 

@@ -1,4 +1,4 @@
-# test_touch.py -- two players on one touch screen: on a phone and a tablet, each held both ways, the twelve on-screen controls are found by their accessible names, all in view, none over the picture, each at least 44 CSS pixels, player 1's left of player 2's; a tap starts the match; both players move, drop and light at once with a finger each and the blasts paint as from keys; a finger sliding from left to up turns the cursor without being lifted; a cancelled touch lets its key go; a touch on no control moves nothing; a double tap does not zoom; a page used with keyboard and mouse shows no controls.
+# test_touch.py -- two players on one touch screen: on a phone and a tablet, each held both ways, the twelve on-screen controls are found by their accessible names, all in view, none over the picture, each at least 44 CSS pixels, player 1's left of player 2's; a tap starts the match; both players move, drop and light at once with a finger each and the blasts paint as from keys; a finger sliding from left to up turns the cursor without being lifted; a cancelled touch lets its key go; a touch on no control moves nothing; a double tap does not zoom; a click on a control, as a screen reader gives it, taps its key; a page used with keyboard and mouse shows no controls.
 #
 # Chromium emulates the touch screens (the DevTools protocol's touch events, several points at
 # once) and takes the pictures at the scale that gives the canvas's own pixels. Firefox plays one
@@ -211,6 +211,12 @@ def chromium(test):
     for index, (width, height) in enumerate(SIZES):
         play_size(test, page, match, width, height, first=index == 0)
     test.check(page.state() == "running", "the game's state is %s after the touches" % page.state())
+
+    # A control pressed as a screen reader presses it (a click on the element) taps its key.
+    before = len(keys_seen(page, "KeyK"))
+    page.tab.evaluate("document.querySelector('[aria-label=\"Player 1 drop\"]').click()")
+    test.wait_for("the page to tap K for a click on player 1's drop", lambda: (
+        keys_seen(page, "KeyK")[before:] == ["keydown", "keyup"], keys_seen(page, "KeyK")[before:]))
 
 
 def firefox(test):
