@@ -8,6 +8,12 @@ BUILD_PACKAGES=(cmake g++ pkg-config libsdl2-dev libsdl2-image-dev libsdl2-ttf-d
 # and file, which CPack runs to find the programs to give to dpkg-shlibdeps.
 PACKAGE_PACKAGES=("${BUILD_PACKAGES[@]}" dpkg-dev file)
 
+# The README's pictures (tools/screenshot): the build set, and the real-window tests' desktop
+# (Xvfb with openbox and a session bus of its own), the tools that drive and find the window,
+# the X libraries the screenshot reader is built with, and the imaging library that writes PNG.
+SCREENSHOT_PACKAGES=("${BUILD_PACKAGES[@]}" xvfb openbox dbus xdotool wmctrl x11-utils libxext-dev
+  python3 python3-pil)
+
 # The Windows build, cross-compiled here: MinGW-w64, Ninja for the libraries built from Debian's
 # source packages (unpacked with dpkg-source, from dpkg-dev), the face shipped beside the exe,
 # NSIS for the setup program, and GoogleTest's sources for the Windows test programs.
@@ -41,7 +47,7 @@ TEST_PACKAGES=("${PACKAGE_PACKAGES[@]}" libgtest-dev googletest ccache xvfb open
 # and read (x11-utils, wmctrl), and another window to take the focus (xlogo).
 WEB_TEST_PACKAGES=(chromium python3 python3-websocket python3-pil imagemagick firefox-esr webkit2gtk-driver libwebkit2gtk-4.1-0
   xvfb openbox xdotool wmctrl x11-utils x11-xkb-utils x11-xserver-utils x11-apps dbus)
-TEST_PACKAGES+=("${WEB_TEST_PACKAGES[@]}")
+TEST_PACKAGES+=("${WEB_TEST_PACKAGES[@]}" "${SCREENSHOT_PACKAGES[@]}")
 
 # Installs those of the named packages that are not installed yet; fails with a message when
 # it cannot.

@@ -14,6 +14,7 @@
 #   keys.sh     key presses through XTEST
 #   screen.sh   screenshots, pixels, whole-picture comparison
 #   board.sh    what the game draws: prompt, board cells, cursors, scores; into the match
+#   pictures.sh the README's pictures: the match script that makes them, PNG out and in
 #   leftovers.sh  no process the test started, directly or not, outlives it
 # A typical test calls start_desktop, start_game, start_match, then key_tap and letters_are or
 # cursors_are, and fail with a message when something is wrong. The EXIT trap stops everything
@@ -55,6 +56,7 @@ source "$HARNESS_DIR/window.sh"
 source "$HARNESS_DIR/keys.sh"
 source "$HARNESS_DIR/screen.sh"
 source "$HARNESS_DIR/board.sh"
+source "$HARNESS_DIR/pictures.sh"
 source "$HARNESS_DIR/leftovers.sh"
 
 cleanup() {

@@ -49,9 +49,11 @@ board_letters() {
 
 # expected_letters BASE LETTER:C,R ...: a board of BASE letters with the given cells changed.
 expected_letters() {
-  local base="$1" rows=() r entry letter c cr
+  local base="$1" rows=() r entry letter c cr row
   shift
-  for ((r = 0; r < BOARD_ROWS; r++)); do rows+=("$(printf '%*s' "$BOARD_COLUMNS" '' | tr ' ' "$base")"); done
+  printf -v row '%*s' "$BOARD_COLUMNS" ''
+  row="${row// /$base}"  # no process of its own: a test polls with this many times a second
+  for ((r = 0; r < BOARD_ROWS; r++)); do rows+=("$row"); done
   for entry in "$@"; do
     letter="${entry%%:*}" cr="${entry#*:}"
     c="${cr%,*}" r="${cr#*,}"
