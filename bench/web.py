@@ -20,9 +20,10 @@ SITE is the web build's site folder (build-web/site), LINUX_GAME the Linux progr
    canvas calls (putImageData), the pixels they hand over, and their time. Then the browser's
    floor in the same run: a blank page that only asks for every animation frame, and one that
    also reads the Gamepad API every frame as the game does (which keeps the browser polling the
-   joypads). Then the Linux
-   program's own process (and with its X server) under Xvfb in the same run, at its prompt's
-   still match.
+   joypads), and the game's page over that floor. The still scenario again on a tablet's touch
+   screen (1180 x 820, Chromium's touch emulation), the on-screen controls shown and no finger
+   on them. Then the Linux program's own process (and with its X server) under Xvfb in the same
+   run, at its prompt's still match.
 4. A whole match (6001 frames, about 100 s): flips per animation frame, animation frames with
    no flip while the match ran, and frames with two flips.
 
@@ -47,6 +48,7 @@ from server import Site  # noqa: E402
 
 TICKS = os.sysconf("SC_CLK_TCK")
 CPU_FRAMES = 600
+TOUCH_SCREEN = (1180, 820)  # a tablet held in landscape, in CSS pixels
 WARM_UP_FRAMES = 30  # after a change of scenario, before its frames count
 MATCH_FRAMES = 6001
 
@@ -156,7 +158,12 @@ def process_kind(pid):
 
 
 def tree_cpu_by_kind(root_pid):
-    """utime + stime in seconds of ROOT_PID and every process below it, by process kind."""
+    """The processor time in seconds of ROOT_PID and every process below it, by process kind:
+    each one's own (utime + stime) and that of its children that have ended and been waited for
+    (cutime + cstime). A process that ends between two readings hands its time on to its parent
+    that way, so the difference of two readings counts every process of the tree over the same
+    interval: one that ended in it, or began in it, too (without the children's time, a tab
+    closed just before the first reading took its whole past out of the second)."""
     children = {}
     stats = {}
     for pid in filter(str.isdigit, os.listdir("/proc")):
@@ -166,7 +173,7 @@ def tree_cpu_by_kind(root_pid):
         except OSError:
             continue
         children.setdefault(int(fields[1]), []).append(int(pid))
-        stats[int(pid)] = int(fields[11]) + int(fields[12])
+        stats[int(pid)] = sum(int(field) for field in fields[11:15])
     kinds, todo = {}, [root_pid]
     while todo:
         pid = todo.pop()
@@ -181,8 +188,12 @@ def tree_cpu_seconds(root_pid):
     return sum(tree_cpu_by_kind(root_pid).values())
 
 
-def open_game(browser, site, focus=True):
+def open_game(browser, site, focus=True, touch=None):
+    """The game's page in a new tab; with TOUCH (width, height), on a touch screen of that size,
+    the on-screen controls shown."""
     tab = browser.new_tab()
+    if touch:
+        tab.emulate_touch(*touch)
     tab.add_script_before_load(PROBE)
     tab.send("Network.enable")
     tab.send("Network.setCacheDisabled", {"cacheDisabled": True})
@@ -272,6 +283,19 @@ def browser_cpu_report(browser, site):
     tab.key_tap("Escape")
     tab.close()
     return still, busy
+
+
+def touch_cpu_report(browser, site):
+    """The still scenario on a tablet's touch screen, the twelve controls shown and no finger on
+    them: what they cost a frame in which nothing moves."""
+    tab = open_game(browser, site, touch=TOUCH_SCREEN)
+    wait_for("the on-screen controls", lambda: _try(
+        tab, "document.getElementById('controls') && !document.getElementById('controls').hidden"))
+    start_match(tab)
+    still = measure_scenario(browser, tab, busy=False)
+    tab.key_tap("Escape")
+    tab.close()
+    return still
 
 
 # The browser's own cost of a page that asks for every animation frame and does nothing else, and
@@ -435,10 +459,19 @@ def main(arguments):
             start_report(browser, site)
         still, busy = browser_cpu_report(browser, site)
         print_cpu_report(still, busy)
+        touch = touch_cpu_report(browser, site)
         frames_only, with_pads = floor_report(browser, work)
         print("   the browser's floor, all its processes: a page that only asks for every animation frame "
               "%.2f ms a frame; one that also reads the Gamepad API every frame, as the game does, %.2f ms"
               % (frames_only, with_pads))
+        game_still, game_busy = sum(still["cpu"].values()), sum(busy["cpu"].values())
+        print("   the game's page over the floor that reads the Gamepad API: still %.2f ms, busy %.2f ms a frame"
+              % (game_still - with_pads, game_busy - with_pads))
+        touch_still = sum(touch["cpu"].values())
+        print("   the page on a %dx%d touch screen, its controls shown, still: %.2f ms a frame, %.2f ms over the "
+              "floor (%.2f ms beside the keyboard page's still frames); the page's work a frame %.3f ms, "
+              "putImageData calls %.2f" % (TOUCH_SCREEN + (touch_still, touch_still - with_pads,
+                                                            touch_still - game_still, touch["frame"], touch["puts"])))
         if game:
             game_ms, with_x_ms = linux_cpu_report(game)
             print("   Linux build under Xvfb, still: %.2f ms (with the X server: %.2f ms)" % (game_ms, with_x_ms))

@@ -1,7 +1,8 @@
 # make_web_zip.cmake -- writes the zip to host blastboard on a web server: one folder
-# blastboard-<version>-web/ with index.html and everything it loads (blastboard.js,
-# blastboard.wasm, media/, the text face), LICENSE.txt and THIRD-PARTY.txt. Files go in in a fixed
-# order with one time stamp, the source date; the same files give the same zip.
+# blastboard-<version>-web/ with index.html and everything it loads (controls.js, the manifest,
+# the service worker sw.js, blastboard.js, blastboard.wasm, media/, icons/, the text face),
+# LICENSE.txt and THIRD-PARTY.txt. Files go in in a fixed order with one time stamp, the source
+# date; the same files give the same zip.
 #
 #   cmake -DSITE=... -DSOURCE_DIR=... -DDEPS=... -DVERSION=... -DFONT_COPYRIGHT=... -DSTAGE=...
 #     -DOUT=... -P make_web_zip.cmake
@@ -34,8 +35,9 @@ endfunction()
 set(Folder "blastboard-${VERSION}-web")
 set(Top "${STAGE}/${Folder}")
 file(REMOVE_RECURSE "${STAGE}")
-file(MAKE_DIRECTORY "${Top}/media")
-foreach(File index.html blastboard.js blastboard.wasm DejaVuSansMono-Bold.ttf)
+file(MAKE_DIRECTORY "${Top}/media" "${Top}/icons")
+foreach(File index.html controls.js manifest.webmanifest sw.js blastboard.js blastboard.wasm
+    DejaVuSansMono-Bold.ttf)
   if(NOT EXISTS "${SITE}/${File}")
     message(FATAL_ERROR "make_web_zip.cmake: ${SITE}/${File} is missing")
   endif()
@@ -43,6 +45,9 @@ foreach(File index.html blastboard.js blastboard.wasm DejaVuSansMono-Bold.ttf)
 endforeach()
 foreach(Image siro aka ao kasoru sp sp2)
   file(COPY "${SOURCE_DIR}/media/${Image}.png" DESTINATION "${Top}/media")
+endforeach()
+foreach(Pixels 48 64 128 256)
+  file(COPY "${SOURCE_DIR}/media/icons/${Pixels}x${Pixels}.png" DESTINATION "${Top}/icons")
 endforeach()
 file(COPY "${SOURCE_DIR}/LICENSE" DESTINATION "${STAGE}")
 file(RENAME "${STAGE}/LICENSE" "${Top}/LICENSE.txt")

@@ -1,5 +1,6 @@
 # web.cmake -- blastboard in the browser: the program as blastboard.js and blastboard.wasm, with
-# index.html, media/ and the text face beside them in <build folder>/site (what a static web
+# index.html, controls.js, the manifest, the service worker, media/, icons/ and the text face beside
+# them in <build folder>/site (what a static web
 # server serves), and the zip to host it (target web_zip, part of the default build):
 # <build folder>/blastboard-<version>-web.zip.
 set(BLASTBOARD_SITE ${CMAKE_BINARY_DIR}/site)
@@ -24,14 +25,29 @@ foreach(Image siro aka ao kasoru sp sp2)
   list(APPEND BLASTBOARD_WEB_IMAGES ${CMAKE_SOURCE_DIR}/media/${Image}.png)
 endforeach()
 
-# The site: what the program fetches at start, beside it.
+set(BLASTBOARD_WEB_ICONS)
+foreach(Pixels 48 64 128 256)
+  list(APPEND BLASTBOARD_WEB_ICONS ${CMAKE_SOURCE_DIR}/media/icons/${Pixels}x${Pixels}.png)
+endforeach()
+# The page, its on-screen controls, the manifest that lets it be installed, and the template of
+# its service worker.
+set(BLASTBOARD_WEB_PAGE_FILES ${CMAKE_CURRENT_LIST_DIR}/index.html ${CMAKE_CURRENT_LIST_DIR}/controls.js
+  ${CMAKE_CURRENT_LIST_DIR}/manifest.webmanifest)
+set(BLASTBOARD_WEB_SOURCES ${BLASTBOARD_WEB_PAGE_FILES} ${CMAKE_CURRENT_LIST_DIR}/sw.js.in
+  ${CMAKE_CURRENT_LIST_DIR}/make_service_worker.cmake)
+
+# The site: what the program fetches at start, beside it, and the service worker that keeps it all
+# for the game to start offline (written last, from the files as they are).
 add_custom_command(TARGET blastboard POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${BLASTBOARD_SITE}/media
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_CURRENT_LIST_DIR}/index.html
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${BLASTBOARD_SITE}/media ${BLASTBOARD_SITE}/icons
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${BLASTBOARD_WEB_PAGE_FILES}
     ${BLASTBOARD_WEB_FONT} ${BLASTBOARD_SITE}
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${BLASTBOARD_WEB_IMAGES} ${BLASTBOARD_SITE}/media
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${BLASTBOARD_WEB_ICONS} ${BLASTBOARD_SITE}/icons
+  COMMAND ${CMAKE_COMMAND} -DSITE=${BLASTBOARD_SITE} -DTEMPLATE=${CMAKE_CURRENT_LIST_DIR}/sw.js.in
+    -P ${CMAKE_CURRENT_LIST_DIR}/make_service_worker.cmake
   VERBATIM)
-set_property(TARGET blastboard APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/index.html)
+set_property(TARGET blastboard APPEND PROPERTY LINK_DEPENDS ${BLASTBOARD_WEB_SOURCES})
 
 set(BLASTBOARD_WEB_ZIP ${CMAKE_BINARY_DIR}/blastboard-${PROJECT_VERSION}-web.zip)
 set(BLASTBOARD_SOURCE_DATE_FILE ${CMAKE_BINARY_DIR}/source-date.txt)
@@ -46,7 +62,7 @@ add_custom_command(OUTPUT ${BLASTBOARD_WEB_ZIP}
     -DFONT_COPYRIGHT=${BLASTBOARD_WEB_FONT_COPYRIGHT}
     -DSTAGE=${CMAKE_BINARY_DIR}/web-zip -DOUT=${BLASTBOARD_WEB_ZIP}
     -P ${CMAKE_CURRENT_LIST_DIR}/make_web_zip.cmake
-  DEPENDS blastboard source_date ${BLASTBOARD_WEB_IMAGES} ${CMAKE_CURRENT_LIST_DIR}/index.html
+  DEPENDS blastboard source_date ${BLASTBOARD_WEB_IMAGES} ${BLASTBOARD_WEB_ICONS} ${BLASTBOARD_WEB_SOURCES}
     ${CMAKE_CURRENT_LIST_DIR}/make_web_zip.cmake ${CMAKE_CURRENT_LIST_DIR}/THIRD-PARTY.txt.in
     ${CMAKE_SOURCE_DIR}/packaging/windows/write_zip.py ${CMAKE_SOURCE_DIR}/LICENSE
     ${CMAKE_SOURCE_DIR}/cmake/source_date.cmake ${BLASTBOARD_SOURCE_DATE_FILE}

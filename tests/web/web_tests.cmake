@@ -17,7 +17,11 @@
 #     canvas's CSS box: the test sets the view to any size through Chromium's device metrics
 #     (1920 x 1080 and 1000 x 300 among them, which a browser window on the test's 1920 x 1080
 #     desktop cannot take); the other engines' tests read exact pixels at scale 1 in their
-#     1600 x 900 views.
+#     1600 x 900 views. The page offline and installable (the DevTools protocol reports the
+#     manifest and whether the page can be installed);
+#   chromium and firefox: the touch screen, on a phone's and a tablet's sizes through Chromium's
+#     touch emulation, and one two-finger match in Firefox's window through WebDriver's touch
+#     pointers (one engine with real touch pointers is enough for the page's own code).
 set(WEB_TEST_SITE ${CMAKE_BINARY_DIR}/site)
 set(WEB_TEST_PYTHON /usr/bin/python3)
 set(WEB_TEST_ALL_ENGINES chromium firefox webkit)
@@ -25,6 +29,8 @@ set(WEB_TEST_ENGINES_test_start_failures chromium)
 set(WEB_TEST_ENGINES_test_joypads chromium)
 set(WEB_TEST_ENGINES_test_wake_lock chromium)
 set(WEB_TEST_ENGINES_test_fit chromium)
+set(WEB_TEST_ENGINES_test_offline chromium)
+set(WEB_TEST_ENGINES_test_touch chromium firefox)
 file(GLOB WEB_TEST_SCRIPTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/test_*.py)
 foreach(script ${WEB_TEST_SCRIPTS})
   get_filename_component(name ${script} NAME_WE)

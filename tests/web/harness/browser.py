@@ -169,15 +169,18 @@ class Connection:
             pass
 
 
-def decode_png(png, crop=None):
+def decode_png(png, crop=None, size=None):
     """A PNG's pixels as raw RGB bytes, 3 a pixel; with CROP (x, y, width, height), those of that
-    rectangle only. Decoded in this process: a test takes hundreds of screenshots, and an image
-    tool's start for each cost more than the decoding."""
+    rectangle only; with SIZE (width, height), resized to it by the nearest pixel. Decoded in
+    this process: a test takes hundreds of screenshots, and an image tool's start for each cost
+    more than the decoding."""
     try:
         image = Image.open(io.BytesIO(png))
         image.load()
     except Exception as error:
         raise ProtocolError("cannot decode the screenshot: %s" % error)
+    if size and image.size != tuple(size):
+        image = image.resize(size, Image.NEAREST)
     if crop:
         x, y, width, height = crop
         if x < 0 or y < 0 or x + width > image.width or y + height > image.height:
@@ -303,6 +306,46 @@ class Tab(PageTab):
                 params["clickCount"] = 1
             self.send("Input.dispatchMouseEvent", params)
 
+    # ---- Touch -------------------------------------------------------------------------------
+
+    def emulate_touch(self, width, height):
+        """A phone's or a tablet's screen: a view of WIDTH x HEIGHT CSS pixels laid out as a
+        mobile page (its viewport meta honoured, one device pixel per CSS pixel) that takes ten
+        fingers at once and has no mouse."""
+        self.send("Emulation.setDeviceMetricsOverride", {"width": width, "height": height, "deviceScaleFactor": 1,
+                                                         "mobile": True})
+        self.send("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 10})
+
+    def touch(self, fingers, previous):
+        """The fingers on the screen become FINGERS ({id: (x, y)} in CSS pixels) from PREVIOUS:
+        new ids go down, missing ones are lifted, the others move."""
+        points = [{"x": x, "y": y, "id": ident} for ident, (x, y) in sorted(fingers.items())]
+        if not points:
+            kind = "touchEnd"
+        elif set(fingers) - set(previous):
+            kind = "touchStart"
+        else:
+            kind = "touchMove"
+        self.send("Input.dispatchTouchEvent", {"type": kind, "touchPoints": points})
+
+    def accessible_boxes(self, name, role="button"):
+        """The boxes (x, y, width, height) in CSS pixels of the page's elements that the
+        accessibility tree exposes with accessible NAME and ROLE (hidden ones are not)."""
+        root = self.send("DOM.getDocument", {"depth": 0})["root"]["nodeId"]
+        nodes = self.send("Accessibility.queryAXTree", {"nodeId": root, "accessibleName": name, "role": role})["nodes"]
+        boxes = []
+        for node in nodes:
+            if node.get("ignored") or "backendDOMNodeId" not in node:
+                continue
+            quad = self.send("DOM.getBoxModel", {"backendNodeId": node["backendDOMNodeId"]})["model"]["border"]
+            xs, ys = quad[0::2], quad[1::2]
+            boxes.append((min(xs), min(ys), max(xs) - min(xs), max(ys) - min(ys)))
+        return boxes
+
+    def touch_cancel(self):
+        """The browser cancels every finger on the screen (as when it takes the touches over)."""
+        self.send("Input.dispatchTouchEvent", {"type": "touchCancel", "touchPoints": []})
+
     # ---- Pictures ------------------------------------------------------------------------------
 
     def screenshot_rgb(self, x, y, width, height):
@@ -314,6 +357,20 @@ class Tab(PageTab):
         if len(rgb) != width * height * 3:
             raise ProtocolError("the screenshot is %d bytes, expected %dx%d RGB" % (len(rgb), width, height))
         return rgb
+
+    def screenshot_scaled_rgb(self, box, size):
+        """The picture shown in BOX (x, y, width, height in CSS pixels, at any scale) at SIZE
+        (width, height) pixels, as raw RGB bytes: the page is drawn again for it at the scale that
+        gives SIZE. The box is taken on the whole pixels the browser draws it on (its edges
+        rounded), and the little that differs from SIZE there is made up by repeating pixels, a
+        part in a thousand: a cell's middle and a 3-pixel frame read as at scale 1."""
+        left, top = round(box[0]), round(box[1])
+        width, height = round(box[0] + box[2]) - left, round(box[1] + box[3]) - top
+        scale = size[0] / width
+        answer = self.send("Page.captureScreenshot", {
+            "format": "png", "clip": {"x": left, "y": top, "width": width, "height": height, "scale": scale},
+            "fromSurface": True, "captureBeyondViewport": False})
+        return decode_png(base64.b64decode(answer["data"]), size=size)
 
 
 class Browser:

@@ -76,6 +76,23 @@ class FirefoxTab(WindowedTab):
     def view_origin(self):
         return self.evaluate("[mozInnerScreenX, mozInnerScreenY]")
 
+    def touch(self, fingers, previous):
+        """The fingers on the screen become FINGERS ({id: (x, y)} in CSS pixels) from PREVIOUS,
+        as WebDriver's touch pointers, one a finger: new ids go down, missing ones are lifted, the
+        others move, all in the same ticks."""
+        sources = []
+        for ident in sorted(set(fingers) | set(previous)):
+            if ident in fingers:
+                x, y = fingers[ident]
+                steps = [{"type": "pointerMove", "x": round(x), "y": round(y), "origin": "viewport"}]
+                if ident not in previous:
+                    steps.append({"type": "pointerDown", "button": 0})
+            else:
+                steps = [{"type": "pointerUp", "button": 0}]
+            sources.append({"type": "pointer", "id": "finger%d" % ident, "parameters": {"pointerType": "touch"},
+                            "actions": steps})
+        self.send("input.performActions", {"actions": sources})
+
     def screenshot_rgb(self, x, y, width, height):
         answer = self.send("browsingContext.captureScreenshot", {
             "clip": {"type": "box", "x": x, "y": y, "width": width, "height": height}})

@@ -76,9 +76,11 @@ class Picture:
                         for c in range(BOARD_COLUMNS)) for r in range(BOARD_ROWS)]
 
     def cursor_cells(self):
-        """The cells (column, row), in row order, whose top-left pixel has the cursor's colour."""
+        """The cells (column, row), in row order, whose pixel (1, 1) has the cursor's colour: inside
+        the cursor's frame (3 pixels wide), away from the cell's edge, which a picture taken at
+        another scale than the canvas's (a touch screen's smaller picture) blends with the next cell."""
         return [(c, r) for r in range(BOARD_ROWS) for c in range(BOARD_COLUMNS)
-                if self.cell_pixel(c, r, 0, 0) == CURSOR_COLOUR]
+                if self.cell_pixel(c, r, 1, 1) == CURSOR_COLOUR]
 
     # The scores: "%d" in white at (0,360) and (1152,360).
     def left_score(self):

@@ -11,11 +11,12 @@ import functools
 import http.server
 import os
 import shutil
+import sys
 import threading
 import urllib.parse
 
 TYPES = {".wasm": "application/wasm", ".js": "text/javascript", ".html": "text/html",
-         ".png": "image/png", ".ttf": "font/ttf"}
+         ".png": "image/png", ".ttf": "font/ttf", ".webmanifest": "application/manifest+json"}
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
@@ -57,6 +58,14 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
         pass
 
 
+class QuietServer(http.server.ThreadingHTTPServer):
+    def handle_error(self, request, client_address):
+        # A browser that goes away in the middle of an answer (a page closed while its service
+        # worker still fetches) is no fault of the server's.
+        if not isinstance(sys.exc_info()[1], ConnectionError):
+            super().handle_error(request, client_address)
+
+
 class Site:
     """A copy of SITE_DIR in WORK_DIR/NAME, served at self.url (http://127.0.0.1:PORT/)."""
 
@@ -65,13 +74,21 @@ class Site:
         shutil.copytree(site_dir, self.folder)
         self.requests = []
         self.scripts = {}
-        handler = type("Handler", (QuietHandler,), {"requests_log": self.requests, "scripts": self.scripts})
-        self.server = http.server.ThreadingHTTPServer(
-            ("127.0.0.1", 0), functools.partial(handler, directory=self.folder))
-        self.server.daemon_threads = True
+        self.server = None
+        self.start(0)
         self.url = "http://127.0.0.1:%d/" % self.server.server_address[1]
+
+    def start(self, port):
+        """Serves the copy on PORT (0: a free one)."""
+        handler = type("Handler", (QuietHandler,), {"requests_log": self.requests, "scripts": self.scripts})
+        self.server = QuietServer(("127.0.0.1", port), functools.partial(handler, directory=self.folder))
+        self.server.daemon_threads = True
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
         self.thread.start()
+
+    def restart(self):
+        """Serves the copy again at the same address (the same origin) after stop()."""
+        self.start(int(self.url.rstrip("/").rsplit(":", 1)[1]))
 
     def page_url(self, scripts):
         """The game's page, with SCRIPTS ((name, text) pairs) put in before its own."""
@@ -84,5 +101,9 @@ class Site:
         return os.path.join(self.folder, name)
 
     def stop(self):
+        """Takes the server away: the address refuses every connection until restart()."""
+        if self.server is None:
+            return
         self.server.shutdown()
         self.server.server_close()
+        self.server = None

@@ -30,6 +30,11 @@ POLL_SECONDS = 0.1
 SKIPPED = 77  # the exit status ctest reads as a skipped test (SKIP_RETURN_CODE)
 
 
+# The accessible names of the twelve on-screen controls of a touch screen.
+CONTROL_NAMES = ["Player %d %s" % (player, what) for player in (1, 2)
+                 for what in ("up", "left", "right", "down", "drop", "light")]
+
+
 class TestFailure(Exception):
     pass
 
@@ -119,12 +124,12 @@ class WebTest:
         self.log("browser: %s" % self.browser.version())
         return self.browser
 
-    def open_game(self, scripts=("probe.js",), focus=True, site=None, sources=()):
-        """A new tab with the harness's SCRIPTS, then the script texts SOURCES, put in before the
-        page's own, on the served index.html, once the page has left "loading"; with FOCUS, the
-        focus as a player gives it (headless, a click on the canvas)."""
+    def open_game(self, scripts=("probe.js",), focus=True, site=None, sources=(), tab=None):
+        """A new tab (or TAB) with the harness's SCRIPTS, then the script texts SOURCES, put in
+        before the page's own, on the served index.html, once the page has left "loading"; with
+        FOCUS, the focus as a player gives it (headless, a click on the canvas)."""
         site = site or self.site
-        page = GamePage(self, self.browser.new_tab(), site)
+        page = GamePage(self, tab or self.browser.new_tab(), site)
         texts = [(name.replace(".js", ""), script(name)) for name in scripts]
         texts += [("source%d" % i, text) for i, text in enumerate(sources)]
         page.tab.navigate(site.page_url(texts))
@@ -231,6 +236,8 @@ class GamePage:
         self.tab = tab
         self.site = site
         self.picture = None  # the last screenshot
+        self.scaled = False  # screenshots of a canvas shown at another size (screenshot())
+        self.fingers = {}  # the fingers on the screen: id -> (x, y)
 
     def close(self):
         """Closes the tab once the browser has let the game's one-copy lock go, so that a next tab
@@ -294,13 +301,40 @@ class GamePage:
     def key_tap(self, code, layout="us", seconds=0.15):
         self.tab.key_tap(code, layout, seconds)
 
+    # ---- The on-screen controls of a touch screen ---------------------------------------------
+
+    def control_boxes(self):
+        """Each on-screen control's box (x, y, width, height) in CSS pixels by its accessible name
+        (CONTROL_NAMES), None for one not shown: Chromium asks its accessibility tree, other engines
+        the elements' aria-label."""
+        if hasattr(self.tab, "accessible_boxes"):
+            boxes = {name: self.tab.accessible_boxes(name) for name in CONTROL_NAMES}
+            return {name: found[0] if len(found) == 1 else None for name, found in boxes.items()}
+        return dict(zip(CONTROL_NAMES, self.tab.evaluate("""%s.map(name => {
+            const found = document.querySelectorAll('[aria-label="' + name + '"]');
+            if (found.length !== 1) return null;
+            const r = found[0].getBoundingClientRect();
+            return r.width > 0 && r.height > 0 ? [r.x, r.y, r.width, r.height] : null; })""" % json.dumps(CONTROL_NAMES))))
+
+    def touch(self, fingers):
+        """The fingers on the screen become FINGERS ({id: (x, y)} in CSS pixels): new ids go down,
+        missing ones are lifted, the others move."""
+        self.tab.touch(fingers, self.fingers)
+        self.fingers = dict(fingers)
+
     # ---- Pictures -------------------------------------------------------------------------------
 
     def screenshot(self):
+        """The canvas's picture, WIDTH x HEIGHT. The canvas must be shown at that size on whole
+        pixels, unless the page's picture is SCALED (scaled = True, Chromium only): then it is
+        taken at the scale that gives the canvas's own pixels again."""
         rect = self.canvas_rect()
         if rect is None:
             self.test.fail("no canvas on the page to take a picture of (state %s)" % self.state())
         x, y, width, height = rect
+        if self.scaled:
+            self.picture = Picture(self.tab.screenshot_scaled_rgb(rect, (WIDTH, HEIGHT)))
+            return self.picture
         if (width, height) != (WIDTH, HEIGHT) or x != int(x) or y != int(y):
             self.test.fail("the canvas is at %s, expected %dx%d CSS pixels at whole-pixel places" % (rect, WIDTH, HEIGHT))
         self.picture = Picture(self.tab.screenshot_rgb(int(x), int(y), WIDTH, HEIGHT))
