@@ -35,7 +35,9 @@ void EndPlatform();
 // Handles the window's waiting messages and brings the input snapshots up to date.
 // While the window is inactive or minimised it waits until it is active again or closed,
 // asleep until the window's next message (the focus, a restore, an exposure, the close) and
-// handling each as it comes. 0 while the window is open; -1 from the close on, every call.
+// handling each as it comes; not before the first FlipScreen, though: the game's first picture
+// comes whether or not the window has the focus yet. 0 while the window is open; -1 from the
+// close on, every call.
 int ProcessMessages();
 
 // Sleeps until the window's next message arrives (a key, the focus, an exposure, the close...),

@@ -172,6 +172,7 @@ void FlipScreen() {
     if (Hold > PacingClockNow()) SleepUntilTick(Hold);
   }
   SDL_RenderPresent(PlatformRenderer);
+  NotePictureFlipped();
   const uint64_t After = PacingClockNow();
   SDL_SetRenderTarget(PlatformRenderer, Back);
   if (!PacingOn) return;
