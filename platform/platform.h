@@ -20,10 +20,10 @@ int SetGraphicsMode(int Width, int Height, int ColorBits, int RefreshRate);
 
 // ---- Life of the platform ------------------------------------------------------------------
 
-// Takes the one-copy-per-user lock, then opens and shows the window (fixed size, titled
-// "DxLib", black; centred with its frame once the window manager tells the frame's size), and
-// makes keyboard, joypads, images and text ready. A window manager that does not show the
-// window within 8 s (asked again meanwhile) fails the start.
+// Takes the one-copy-per-user lock, opens the window (fixed size, titled "DxLib", black),
+// makes keyboard, joypads, images and text ready, and then shows the window (centred with its
+// frame once the window manager tells the frame's size). A window manager that does not show
+// the window within 8 s (asked again meanwhile) fails the start.
 // 0 when ready; -1 when anything fails (no display, another copy running, no renderer...),
 // after one line on standard error saying why. Drawing goes to the visible screen until
 // SetDrawTargetBackBuffer.
@@ -35,7 +35,9 @@ void EndPlatform();
 // Handles the window's waiting messages and brings the input snapshots up to date.
 // While the window is inactive or minimised it waits until it is active again or closed,
 // asleep until the window's next message (the focus, a restore, an exposure, the close) and
-// handling each as it comes. 0 while the window is open; -1 from the close on, every call.
+// handling each as it comes; not before the first FlipScreen, though: the game's first picture
+// comes whether or not the window has the focus yet. 0 while the window is open; -1 from the
+// close on, every call.
 int ProcessMessages();
 
 // Sleeps until the window's next message arrives (a key, the focus, an exposure, the close...),

@@ -21,6 +21,7 @@ static bool Closed = false;
 static bool Focused = false;
 static bool Minimised = false;
 static bool AssumeActive = false;
+static bool PictureFlipped = false;
 
 bool PlatformClosed() {
   return Closed;
@@ -30,8 +31,13 @@ void AssumeWindowActive() {
   AssumeActive = true;
 }
 
+void NotePictureFlipped() {
+  PictureFlipped = true;
+}
+
 void ResetWindowState() {
   Closed = false;
+  PictureFlipped = false;
   Minimised = false;
   AssumeActive = false;
   Focused = PlatformWindow != nullptr &&
@@ -43,8 +49,14 @@ void ResetWindowState() {
   if (PlatformWindow != nullptr) SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
 }
 
+// The pause holds the last flipped picture on the window. Before the first flip there is none
+// to hold, and the window may well be inactive through no choice of the player: a window manager
+// that starts beside the game may leave it unfocused, or give the focus to another window that
+// opens with the desktop (fluxbox's notice that it could not set the wallpaper). Held there, the
+// window would stay black until clicked; so the game runs on to its first picture, and the
+// pause begins with it.
 static bool WindowActive() {
-  return AssumeActive || (Focused && !Minimised);
+  return AssumeActive || !PictureFlipped || (Focused && !Minimised);
 }
 
 // Marks the close and takes the window off the screen at once.

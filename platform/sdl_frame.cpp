@@ -173,6 +173,7 @@ void FlipScreen() {
     if (Hold > PacingClockNow()) SleepUntilTick(Hold);
   }
   if (!PresentWaylandPicture()) SDL_RenderPresent(PlatformRenderer);
+  NotePictureFlipped();
   const uint64_t After = PacingClockNow();
   SDL_SetRenderTarget(PlatformRenderer, Back);
   if (!PacingOn) return;

@@ -98,7 +98,8 @@ void EndIfDisplayLost();
 // True from the window's close (button, window manager, SIGTERM) on.
 bool PlatformClosed();
 
-// Forgets the close, focus and minimised state, and takes the focus from the window's flags.
+// Forgets the close, focus and minimised state and whether a picture was flipped, and takes the
+// focus from the window's flags.
 // With a window open, also takes the joypads' updates off SDL's event pump (PumpWindowEvents
 // makes them), so that waiting for events never turns into polling.
 void ResetWindowState();
@@ -109,8 +110,13 @@ void ResetWindowState();
 void PumpWindowEvents();
 
 // While the window is open and inactive or minimised: pumps events and sleeps until the next
-// one (at most about ten seconds), until it is active again or closed.
+// one (at most about ten seconds), until it is active again or closed. Before the first flip it
+// returns at once (see NotePictureFlipped).
 void WaitWhileInactive();
+
+// Called by FlipScreen once the picture is handed to the window. From the first flip on, an
+// inactive or minimised window holds the game with that picture on it; until then nothing does.
+void NotePictureFlipped();
 
 // Windows under SDL's dummy and offscreen drivers never gain focus; the layer tests and the
 // benchmark call this so that waiting-while-inactive does not hold them. The game never does.

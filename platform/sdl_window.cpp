@@ -220,13 +220,6 @@ int StartPlatform() {
   // Black from the first moment the window is seen.
   if (!StartFrames(Why, sizeof Why)) return FailStart(Why);
   FramesStarted = true;
-  // Where the frame's size is known before the window is shown (Windows), it is shown in its
-  // place; under X11 the window manager tells it only after the map.
-  PlacePending = true;
-  PlaceWindowOnceFramed();
-  if (!ShowWindow()) return FailStart("the window manager did not show the window");
-  ShowLastPicture();
-
   SDL_StopTextInput();
   SDL_DisableScreenSaver();
   ScreenSaverDisabled = true;
@@ -239,6 +232,15 @@ int StartPlatform() {
   InputStarted = true;
   StartText();
   TextStarted = true;
+
+  // Shown last, once all the rest is ready, so that the first picture follows the map at once
+  // (on a busy machine the images and the face take a good part of a second). Where the frame's
+  // size is known before the window is shown (Windows), it is shown in its place; under X11 the
+  // window manager tells it only after the map.
+  PlacePending = true;
+  PlaceWindowOnceFramed();
+  if (!ShowWindow()) return FailStart("the window manager did not show the window");
+  ShowLastPicture();
 
   ResetWindowState();
   return 0;

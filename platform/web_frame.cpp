@@ -240,6 +240,7 @@ void FlipScreen() {
   DrawingCount = 0;
   DrawingFresh = Overflowed = false;
   HandToCanvas(&Rects[0].X, Count);
+  NotePictureFlipped();
   if (PacingOn) WaitForDisplayRefresh();
 }
 

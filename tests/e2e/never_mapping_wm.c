@@ -2,7 +2,7 @@
  *
  * It holds the root window's substructure redirect, as a window manager does, so that no
  * client window can map itself, and drops every request. Prints "ready" once it holds the
- * redirect. Built and run by test_start_unmapped.sh. */
+ * redirect. Built and run by the real-window tests (start_own_wm). */
 #include <X11/Xlib.h>
 #include <stdio.h>
 

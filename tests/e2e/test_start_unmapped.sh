@@ -6,15 +6,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 EXIT_SECONDS=30
 EXPECTED_LINE="blastboard: cannot start: the window manager did not show the window"
 
-command -v cc >/dev/null || fail "no C compiler to build the window manager of this test"
-cc -o "$WORK_DIR/never_mapping_wm" "$(dirname "${BASH_SOURCE[0]}")/never_mapping_wm.c" -lX11 ||
-  fail "cannot build never_mapping_wm"
-
 start_xvfb
-"$WORK_DIR/never_mapping_wm" >"$WORK_DIR/wm.out" 2>"$WORK_DIR/wm.err" &
-HELPER_PIDS+=($!)
-wait_for "$WAIT_SECONDS" "the never-mapping window manager to hold the screen" \
-  grep -qx ready "$WORK_DIR/wm.out"
+start_own_wm never_mapping_wm
 
 launch_game
 launched=$SECONDS

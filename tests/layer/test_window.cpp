@@ -426,6 +426,7 @@ TEST(Inactive, ProcessMessagesWaitsUntilActiveAgainOrClosed) {
   LayerSession Session(false);
   ASSERT_TRUE(Session.Started);
   alarm(60);  // a wait that never ends fails the run instead of hanging it
+  FlipScreen();  // the wait holds from the first picture on
 
   // Focus given: no wait.
   SDL_Event Gained = WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
@@ -459,6 +460,50 @@ TEST(Inactive, ProcessMessagesWaitsUntilActiveAgainOrClosed) {
   ASSERT_NE(SDL_AddTimer(100, PushLater, &Quit), 0);
   EXPECT_EQ(ProcessMessages(), -1);
   alarm(0);
+}
+
+// Before its first flip the game is held neither by a window that never had the focus nor by a
+// minimised one: the first picture comes whatever the focus (a desktop that is still starting
+// may leave the window unfocused, or hand the focus to a window of its own). It is presented,
+// and from then on the wait holds.
+TEST(Inactive, TheFirstPictureComesWithoutTheFocus) {
+  for (SDL_WindowEventID Leave : {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_MINIMIZED}) {
+    SCOPED_TRACE(Leave == SDL_WINDOWEVENT_MINIMIZED ? "minimised" : "never focused");
+    EndPlatform();  // forgets any AssumeWindowActive an earlier test made without a session
+    PresentLog Presents;
+    ASSERT_NE(Presents.Working.Home[0], '\0');
+    LayerSession Session(false);
+    ASSERT_TRUE(Session.Started);
+    alarm(60);  // a wait that never ends fails the run instead of hanging it
+    // Minimised: it had the focus first, so that its restore alone makes it active again.
+    SDL_Event Gained = WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    if (Leave == SDL_WINDOWEVENT_MINIMIZED) ASSERT_EQ(SDL_PushEvent(&Gained), 1);
+    SDL_Event Left = WindowEvent(Leave);
+    ASSERT_EQ(SDL_PushEvent(&Left), 1);
+    PumpWindowEvents();
+
+    // Only the window's coming back, long after, would end a wait: none comes before it.
+    static SDL_Event Back;
+    Back = WindowEvent(Leave == SDL_WINDOWEVENT_MINIMIZED ? SDL_WINDOWEVENT_RESTORED
+                                                          : SDL_WINDOWEVENT_FOCUS_GAINED);
+    const int Before = TimerPushes;
+    const SDL_TimerID Later = SDL_AddTimer(5000, PushLater, &Back);
+    ASSERT_NE(Later, 0);
+    EXPECT_EQ(ProcessMessages(), 0);
+    EXPECT_EQ(IsKeyHeld(0x01), 0);  // the key query refreshes its snapshot without a wait too
+    SetDrawTargetBackBuffer();
+    FillBox(0, 0, 640, 480, MakeColor(128, 128, 128));
+    FlipScreen();
+    EXPECT_EQ(TimerPushes, Before);
+    SDL_RemoveTimer(Later);
+    EXPECT_EQ(Presents.LastPixel(300, 300), 0x808080u);
+
+    // The first picture is on the window: now the inactive window holds the game.
+    ASSERT_NE(SDL_AddTimer(100, PushLater, &Back), 0);
+    EXPECT_EQ(ProcessMessages(), 0);
+    EXPECT_EQ(TimerPushes, Before + 1);
+    alarm(0);
+  }
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 #
 # start_desktop gives a ready desktop; a test that needs the steps apart (the game launched
 # before the window manager is up, several fresh desktops in a row) uses start_xvfb,
-# start_wm_nowait, wm_ready and stop_desktop.
+# start_wm_nowait, wm_ready and stop_desktop; one that needs a window manager of its own
+# (tests/e2e/*_wm.c) uses start_xvfb and start_own_wm.
 
 SCREEN_WIDTH=1920
 SCREEN_HEIGHT=1080
@@ -61,6 +62,25 @@ start_wm_nowait() {
     *) fail "start_wm_nowait: no window manager $WM_NAME" ;;
   esac
   WM_PID=$!
+}
+
+# start_own_wm NAME: builds the window manager of the tests' own tests/e2e/NAME.c with the
+# system's cc, starts it on $DISPLAY in place of openbox or fluxbox, and waits until it holds the
+# screen (its first line of output starts with "ready"). Its output goes to $WORK_DIR/NAME.out.
+start_own_wm() {
+  WM_NAME="$1"
+  local program="$WORK_DIR/$WM_NAME"
+  command -v cc >/dev/null || fail "no C compiler to build the window manager $WM_NAME"
+  cc -o "$program" "$HARNESS_DIR/../$WM_NAME.c" -lX11 2>"$WORK_DIR/$WM_NAME.build" ||
+    fail "cannot build $WM_NAME: $(head -c 1000 "$WORK_DIR/$WM_NAME.build")"
+  "$program" >"$WORK_DIR/$WM_NAME.out" 2>"$WORK_DIR/$WM_NAME.log" &
+  WM_PID=$!
+  wait_for "$WAIT_SECONDS" "$WM_NAME to hold the screen" own_wm_ready
+}
+
+own_wm_ready() {
+  process_alive "$WM_PID" || fail "$WM_NAME ended at start: $(tail -n 5 "$WORK_DIR/$WM_NAME.log")"
+  grep -q '^ready' "$WORK_DIR/$WM_NAME.out"
 }
 
 # start_desktop [openbox|fluxbox]: starts Xvfb on a free display and the window manager on
