@@ -377,19 +377,31 @@ static void Attach(PictureBuffer& Shown, bool NewSize) {
   EndIfCompositorGone(WaylandDisplay);
 }
 
+// The window shown, with buffers of its present size (NewSize: just made).
+static bool ReadyToShow(bool& NewSize) {
+  return (SDL_GetWindowFlags(PlatformWindow) & SDL_WINDOW_HIDDEN) == 0 && ReadyBuffers(NewSize);
+}
+
+// Shows Picture (the canvas's size) in the middle of a free buffer; false, showing nothing, where
+// the compositor holds every buffer.
+static bool ShowCopy(const void* Picture, bool NewSize) {
+  PictureBuffer* Target = FreeBuffer();
+  EndIfCompositorGone(WaylandDisplay);
+  if (Target == nullptr) return false;
+  CopyCentred(static_cast<const uint32_t*>(Picture), Canvas->w, Canvas->h, Target->Pixels,
+              BufferWidth, BufferHeight);
+  Attach(*Target, NewSize);
+  return true;
+}
+
 bool PresentWaylandPicture() {
   if (Canvas == nullptr) return false;
   bool NewSize = false;
-  if ((SDL_GetWindowFlags(PlatformWindow) & SDL_WINDOW_HIDDEN) != 0 || !ReadyBuffers(NewSize))
-    return true;
-  PictureBuffer* Target = DrawnBuffer();
-  if (Target == nullptr) {  // drawn into Scratch: copied into the middle of a free buffer
-    Target = FreeBuffer();
-    EndIfCompositorGone(WaylandDisplay);
-    if (Target == nullptr) return true;  // the compositor holds every buffer: dropped
-    CopyCentred(CanvasPixels(), Canvas->w, Canvas->h, Target->Pixels, BufferWidth, BufferHeight);
-  }
-  Attach(*Target, NewSize);
+  if (!ReadyToShow(NewSize)) return true;
+  if (PictureBuffer* Drawn = DrawnBuffer())
+    Attach(*Drawn, NewSize);
+  else if (!ShowCopy(Canvas->pixels, NewSize))  // drawn into Scratch
+    return true;  // the compositor holds every buffer: dropped
   ChooseNextCanvas();
   return true;
 }
@@ -397,20 +409,12 @@ bool PresentWaylandPicture() {
 bool ShowLastWaylandPicture() {
   if (Canvas == nullptr) return false;
   bool NewSize = false;
-  if ((SDL_GetWindowFlags(PlatformWindow) & SDL_WINDOW_HIDDEN) != 0 || !ReadyBuffers(NewSize))
-    return true;
+  if (!ReadyToShow(NewSize)) return true;
   // The buffer shown last still holds the last picture: no frame is drawn into it.
-  if (LastShown >= 0) {
+  if (LastShown >= 0)
     Attach(Buffers[LastShown], NewSize);
-    return true;
-  }
-  // Nothing shown yet: the black of the start, in Scratch.
-  PictureBuffer* Target = FreeBuffer();
-  EndIfCompositorGone(WaylandDisplay);
-  if (Target == nullptr) return true;
-  CopyCentred(static_cast<uint32_t*>(Scratch), Canvas->w, Canvas->h, Target->Pixels, BufferWidth,
-              BufferHeight);
-  Attach(*Target, NewSize);
+  else
+    ShowCopy(Scratch, NewSize);  // nothing shown yet: the black of the start
   return true;
 }
 

@@ -477,7 +477,9 @@ TEST(Inactive, TheFirstPictureComesWithoutTheFocus) {
     alarm(60);  // a wait that never ends fails the run instead of hanging it
     // Minimised: it had the focus first, so that its restore alone makes it active again.
     SDL_Event Gained = WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
-    if (Leave == SDL_WINDOWEVENT_MINIMIZED) ASSERT_EQ(SDL_PushEvent(&Gained), 1);
+    if (Leave == SDL_WINDOWEVENT_MINIMIZED) {
+      ASSERT_EQ(SDL_PushEvent(&Gained), 1);
+    }
     SDL_Event Left = WindowEvent(Leave);
     ASSERT_EQ(SDL_PushEvent(&Left), 1);
     PumpWindowEvents();
