@@ -1,16 +1,21 @@
 # shellcheck shell=bash
-# debian-source-libs.sh -- what tools/windows-deps and tools/web-deps share: SDL2, SDL2_image,
-# FreeType and SDL2_ttf built static from Debian's own source packages (Debian's patches
-# applied) into a prefix kept outside the build folders and keyed by the exact source versions.
+# debian-source-libs.sh -- what tools/windows-deps, tools/web-deps and tools/sdl3-deps share:
+# libraries built from Debian's own source packages (Debian's patches applied) into a prefix kept
+# outside the build folders and keyed by the exact source versions. By default SDL2, SDL2_image,
+# FreeType and SDL2_ttf, static, from the machine's own release.
 #
 # Sourced, after the script has set:
 #   DEPS_NAME     its name (windows-deps, web-deps): messages, the cache folder
 #                 ${BLASTBOARD_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/blastboard}/$DEPS_NAME,
 #                 the stamp file and share/blastboard-$DEPS_NAME in the prefix
 #   DEPS_SYSTEM   the system built for, in messages (Windows, web)
+# and, where it builds other libraries than the four:
+#   DEPS_PACKAGES the source packages, "PACKAGE MINIMUM" each (the oldest version tried)
+#   DEPS_SUITE    the Debian release they come from (trixie), where it is not the machine's own
 # The script then calls, in this order: deps_parse_args, deps_choose_versions, deps_key_lines
 # (into its key), deps_use_prefix, deps_begin_build, deps_fetch_sources, build (once a
-# library, with the configure command in the array configure), deps_finish.
+# library, with the configure command in the array configure), deps_finish; a script of other
+# libraries than the four redefines copy_licences.
 
 DEPS_SHARED="${BASH_SOURCE[0]}"
 
@@ -19,10 +24,14 @@ SDL2=(libsdl2 2.26.5)
 SDL2_IMAGE=(libsdl2-image 2.6.3)
 FREETYPE=(freetype 2.12.1)
 SDL2_TTF=(libsdl2-ttf 2.20.1)
+[[ -n "${DEPS_PACKAGES+set}" ]] || DEPS_PACKAGES=("${SDL2[*]}" "${SDL2_IMAGE[*]}" "${FREETYPE[*]}" "${SDL2_TTF[*]}")
+DEPS_SUITE="${DEPS_SUITE:-}"
 STAMP="blastboard-$DEPS_NAME.stamp"
 # The command that configures a library: cmake, given the toolchain file by the script, or the
 # toolchain's wrapper of cmake.
 configure=(cmake)
+# Static libraries, unless the script asks for shared ones (ON).
+shared_libraries=OFF
 
 die() {
   echo "$DEPS_NAME: error: $*" >&2
@@ -57,6 +66,47 @@ deps_parse_args() {
 # archives, suites, components and keys, as deb-src), so that the machine's own lists stay as
 # they are. apt checks the signatures and the files' hashes.
 
+# other_suite_lists: the deb-src lines for DEPS_SUITE instead: the archive (URIs, components and
+# keys) that holds the machine's own release, with the suite changed; its updates and security
+# archives are left out. The archive's keyring holds the next release's keys too.
+other_suite_lists() {
+  local own file
+  own="$(. /etc/os-release && echo "${VERSION_CODENAME:-}")"
+  [[ -n "$own" ]] || die "cannot tell this machine's Debian release (no VERSION_CODENAME in /etc/os-release)"
+  for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [[ -f "$file" ]] || continue
+    # deb [options] URI SUITE COMPONENT...
+    awk -v own="$own" -v suite="$DEPS_SUITE" '$1 == "deb" {
+        i = 2; if ($2 ~ /^\[/) { while (i <= NF && $i !~ /\]$/) i++; i++ }
+        if ($(i + 1) != own) next
+        $1 = "deb-src"; $(i + 1) = suite; print }' "$file" >>"$apt_dir/sources.list"
+  done
+  for file in /etc/apt/sources.list.d/*.sources; do
+    [[ -f "$file" ]] || continue
+    # Stanzas of "Field: value" lines, apart by blank lines; only those of the own release.
+    awk -v own="$own" -v suite="$DEPS_SUITE" '
+      function flush() {
+        if (n && mine && !off) {
+          for (j = 1; j <= n; j++) print line[j]
+          print ""
+        }
+        n = 0; mine = 0; off = 0
+      }
+      /^#/ { next }
+      /^[[:space:]]*$/ { flush(); next }
+      /^Types:/ { line[++n] = "Types: deb-src"; next }
+      /^Enabled:[[:space:]]*no/ { off = 1 }
+      /^Suites:/ {
+        for (k = 2; k <= NF; k++) if ($k == own) mine = 1
+        line[++n] = "Suites: " suite; next
+      }
+      { line[++n] = $0 }
+      END { flush() }' "$file" >"$apt_dir/parts/$(basename "$file")"
+  done
+  grep -qs '' "$apt_dir/sources.list" "$apt_dir/parts/"* ||
+    die "no archive of this machine's release ($own) in its apt configuration to take $DEPS_SUITE from"
+}
+
 # update_lists: fetches the current source lists; without a network the last ones do. The
 # caller holds the lock on the lists (file descriptor 8).
 update_lists() {
@@ -64,18 +114,19 @@ update_lists() {
   mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
   rm -rf "$apt_dir/parts"
   mkdir -p "$apt_dir/parts"
-  if [[ -f /etc/apt/sources.list ]]; then
+  : >"$apt_dir/sources.list"
+  if [[ -n "$DEPS_SUITE" ]]; then
+    other_suite_lists
+  elif [[ -f /etc/apt/sources.list ]]; then
     sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' /etc/apt/sources.list >"$apt_dir/sources.list"
-  else
-    : >"$apt_dir/sources.list"
   fi
   for file in /etc/apt/sources.list.d/*.sources; do
-    [[ -f "$file" ]] || continue
+    [[ -f "$file" && -z "$DEPS_SUITE" ]] || continue
     awk '/^#/ { next } /^Types:/ { print "Types: deb-src"; next } { print } END { print "" }' \
       "$file" >"$apt_dir/parts/$(basename "$file")"
   done
   for file in /etc/apt/sources.list.d/*.list; do
-    [[ -f "$file" ]] || continue
+    [[ -f "$file" && -z "$DEPS_SUITE" ]] || continue
     sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$file" >>"$apt_dir/sources.list"
   done
   # As root apt downloads as the user _apt, which cannot enter root's home: the update runs
@@ -141,11 +192,12 @@ deps_choose_versions() {
     [[ "$mode" == --print-prefix ]] || update_lists
   fi
   declare -gA versions
-  for package in "${SDL2[0]}" "${SDL2_IMAGE[0]}" "${FREETYPE[0]}" "${SDL2_TTF[0]}"; do
+  for pair in "${DEPS_PACKAGES[@]}"; do
+    read -r package minimum <<<"$pair"
     versions[$package]="$(source_version "$package")"
   done
   [[ -n "$dsc_folder" ]] || flock -u 8
-  for pair in "${SDL2[*]}" "${SDL2_IMAGE[*]}" "${FREETYPE[*]}" "${SDL2_TTF[*]}"; do
+  for pair in "${DEPS_PACKAGES[@]}"; do
     read -r package minimum <<<"$pair"
     at_least "$package" "${versions[$package]}" "$minimum"
   done
@@ -154,9 +206,9 @@ deps_choose_versions() {
 # deps_key_lines: the part of the key the source versions give, and this file (the options
 # the libraries share).
 deps_key_lines() {
-  local package
-  for package in "${SDL2[0]}" "${SDL2_IMAGE[0]}" "${FREETYPE[0]}" "${SDL2_TTF[0]}"; do
-    echo "$package ${versions[$package]}"
+  local pair
+  for pair in "${DEPS_PACKAGES[@]}"; do
+    echo "${pair%% *} ${versions[${pair%% *}]}"
   done
   cat "$DEPS_SHARED"
 }
@@ -219,8 +271,10 @@ unpack() {
 }
 
 # deps_fetch_sources: the exact versions chosen, from the private lists (apt-get source checks
-# the files' hashes against them), unpacked: sets sdl2_src, image_src, freetype_src, ttf_src.
+# the files' hashes against them), unpacked: sets source_dir[PACKAGE], and for the four
+# sdl2_src, image_src, freetype_src, ttf_src.
 deps_fetch_sources() {
+  local pair wanted=()
   mkdir -p "$work/src"
   chmod 755 "$work"
   if ((EUID == 0)) && id _apt >/dev/null 2>&1; then
@@ -229,19 +283,20 @@ deps_fetch_sources() {
   echo "== Debian source packages"
   exec 8>"$cache/apt.lock"
   flock 8
-  (cd "$work/src" && apt-get -q "${apt_options[@]}" source --download-only \
-    "${SDL2[0]}=${versions[${SDL2[0]}]}" "${SDL2_IMAGE[0]}=${versions[${SDL2_IMAGE[0]}]}" \
-    "${FREETYPE[0]}=${versions[${FREETYPE[0]}]}" "${SDL2_TTF[0]}=${versions[${SDL2_TTF[0]}]}")
+  for pair in "${DEPS_PACKAGES[@]}"; do wanted+=("${pair%% *}=${versions[${pair%% *}]}"); done
+  (cd "$work/src" && apt-get -q "${apt_options[@]}" source --download-only "${wanted[@]}")
   flock -u 8
-  sdl2_src="$(unpack "${SDL2[0]}")"
-  image_src="$(unpack "${SDL2_IMAGE[0]}")"
-  freetype_src="$(unpack "${FREETYPE[0]}")"
-  ttf_src="$(unpack "${SDL2_TTF[0]}")"
+  declare -gA source_dir
+  for pair in "${DEPS_PACKAGES[@]}"; do source_dir[${pair%% *}]="$(unpack "${pair%% *}")"; done
+  sdl2_src="${source_dir[${SDL2[0]}]:-}"
+  image_src="${source_dir[${SDL2_IMAGE[0]}]:-}"
+  freetype_src="${source_dir[${FREETYPE[0]}]:-}"
+  ttf_src="${source_dir[${SDL2_TTF[0]}]:-}"
 }
 
 # build NAME SOURCE CMAKE-ARGS...: builds and installs one CMake project into the stage,
-# static, configured by "${configure[@]}" and compiled with C and C++ flags $compile_flags
-# (default: path_flags).
+# static (shared where shared_libraries is ON), configured by "${configure[@]}" and compiled
+# with C and C++ flags $compile_flags (default: path_flags).
 build() {
   local name="$1" source="$2" flags="${compile_flags:-$path_flags}" step
   shift 2
@@ -249,7 +304,7 @@ build() {
   step=$SECONDS
   "${configure[@]}" -S "$source" -B "$work/build-$name" -G Ninja --no-warn-unused-cli \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$stage" -DBUILD_SHARED_LIBS=OFF "$@"
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$stage" -DBUILD_SHARED_LIBS="$shared_libraries" "$@"
   cmake --build "$work/build-$name" -j"$(nproc)"
   cmake --install "$work/build-$name"
   echo "== $name: $((SECONDS - step)) s"
@@ -272,6 +327,20 @@ build_freetype_image_ttf() {
   build SDL2_ttf "$ttf_src" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_SAMPLES=OFF
 }
 
+# copy_licences FOLDER: the licences of what goes into the program, for the package's
+# third-party notice: the upstream licence and the copyright file of the Debian source package.
+copy_licences() {
+  local licences="$1"
+  cp "$sdl2_src/LICENSE.txt" "$licences/SDL2-LICENSE.txt"
+  cp "$sdl2_src/debian/copyright" "$licences/SDL2-debian-copyright.txt"
+  cp "$image_src/LICENSE.txt" "$licences/SDL2_image-LICENSE.txt"
+  cp "$image_src/debian/copyright" "$licences/SDL2_image-debian-copyright.txt"
+  cp "$ttf_src/LICENSE.txt" "$licences/SDL2_ttf-LICENSE.txt"
+  cp "$ttf_src/debian/copyright" "$licences/SDL2_ttf-debian-copyright.txt"
+  cp "$freetype_src/docs/FTL.TXT" "$licences/FreeType-FTL.txt"
+  cp "$freetype_src/debian/copyright" "$licences/FreeType-debian-copyright.txt"
+}
+
 # deps_finish: tidies the stage, keeps the licences, renames the stage into place with its stamp
 # written last, and prints the prefix.
 deps_finish() {
@@ -281,18 +350,8 @@ deps_finish() {
   rm -f "$stage/bin/sdl2-config"
   rmdir "$stage/bin" 2>/dev/null || true
   rm -rf "$stage/lib/pkgconfig"
-
-  # The licences of what goes into the program, for the package's third-party notice: the
-  # upstream licence and the copyright file of the Debian source package.
   mkdir -p "$licences"
-  cp "$sdl2_src/LICENSE.txt" "$licences/SDL2-LICENSE.txt"
-  cp "$sdl2_src/debian/copyright" "$licences/SDL2-debian-copyright.txt"
-  cp "$image_src/LICENSE.txt" "$licences/SDL2_image-LICENSE.txt"
-  cp "$image_src/debian/copyright" "$licences/SDL2_image-debian-copyright.txt"
-  cp "$ttf_src/LICENSE.txt" "$licences/SDL2_ttf-LICENSE.txt"
-  cp "$ttf_src/debian/copyright" "$licences/SDL2_ttf-debian-copyright.txt"
-  cp "$freetype_src/docs/FTL.TXT" "$licences/FreeType-FTL.txt"
-  cp "$freetype_src/debian/copyright" "$licences/FreeType-debian-copyright.txt"
+  copy_licences "$licences"
 
   # Installed files that name the stage are to name the prefix.
   while read -r file; do
