@@ -11,6 +11,7 @@
 #   flips.sh    the flip counter (X DAMAGE on the game's window) and the flips of a match
 #   wine.sh     a fresh Wine prefix and its server for the Windows build
 #   game.sh     the game process: start (either build), exit status, stderr, stop
+#   sdl3.sh     the Linux build on SDL 3 through sdl2-compat (BLASTBOARD_E2E_SDL3=1)
 #   window.sh   the game's window: finding, focus, close, minimise, cover
 #   keys.sh     key presses through XTEST
 #   screen.sh   screenshots, pixels, whole-picture comparison
@@ -54,6 +55,7 @@ source "$HARNESS_DIR/sway.sh"
 source "$HARNESS_DIR/flips.sh"
 source "$HARNESS_DIR/wine.sh"
 source "$HARNESS_DIR/game.sh"
+source "$HARNESS_DIR/sdl3.sh"
 source "$HARNESS_DIR/window.sh"
 source "$HARNESS_DIR/keys.sh"
 source "$HARNESS_DIR/screen.sh"
@@ -74,3 +76,4 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
+if [[ "${BLASTBOARD_E2E_SDL3:-0}" == 1 ]]; then use_sdl3; fi

@@ -65,6 +65,7 @@ for wm in "${WINDOW_MANAGERS[@]}"; do
     # A window manager that never came up would say nothing about the game.
     wait_for "$WAIT_SECONDS" "$wm run $run: $wm to manage the screen" wm_ready
     if [[ -n "$RUN_WID" ]]; then
+      check_sdl3_loaded
       # How long it took, for the log only: a window asked for again shows later than one
       # mapped at the first request.
       shown=$((shown + 1))

@@ -55,6 +55,7 @@ game_launcher() {
     echo '#!/bin/bash'
     printf 'cd %q || exit 127\n' "$folder"
     [[ -n "$runtime" ]] && printf 'export XDG_RUNTIME_DIR=%q\n' "$runtime"
+    [[ -n "$GAME_LIBRARY_PATH" ]] && printf 'export LD_LIBRARY_PATH=%q\n' "$GAME_LIBRARY_PATH"
     for variable in ${GAME_MARK:+"$GAME_MARK"} "${variables[@]}"; do printf 'export %q\n' "$variable"; done
     if [[ "$GAME_BUILD" == windows ]]; then
       [[ -n "${WINEPREFIX:-}" ]] || fail "the Windows build starts under Wine: call start_wine first"

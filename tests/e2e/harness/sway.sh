@@ -102,6 +102,7 @@ EOF
     chmod -R a+rX "$WORK_DIR/game" || fail "cannot copy the game for the desktop user"
   GAME="$WORK_DIR/game/$(basename "$GAME")"
   GAME_FOLDER="$WORK_DIR/game"
+  copy_sdl3_for "$WORK_DIR/game"
   GAME_RUNNER=(as_desktop_user)
   log "sway ($DESKTOP_KIND) on $WAYLAND_DISPLAY, Xwayland on $DISPLAY"
 }

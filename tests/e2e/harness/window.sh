@@ -47,6 +47,7 @@ wait_game_window() {
   wait_for "$WAIT_SECONDS" "one game window that keeps its id" window_settled
   WID="$SETTLE_LAST"
   log "game window $WID"
+  check_sdl3_loaded
 }
 
 game_window_gone() {
