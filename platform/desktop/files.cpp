@@ -1,4 +1,4 @@
-// desktop_files.cpp -- on the desktop the game's files are read where they lie.
-#include "platform/sdl_internal.h"
+// desktop/files.cpp -- on the desktop the game's files are read where they lie.
+#include "platform/system.h"
 
 void FetchFile(const char*) {}
