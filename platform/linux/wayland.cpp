@@ -12,6 +12,13 @@
 //
 // SDL's own driver goes on doing everything else with the surface (its role, title, size,
 // frame callbacks, input); nothing here draws through SDL's EGL surface, which stays unused.
+//
+// The same code serves SDL 2 and SDL 3 through sdl2-compat (SDL 2's interface over SDL 3, the
+// SDL 2 of Fedora, Arch, SteamOS and Debian from 13 on), which differ in two ways that matter
+// here. sdl2-compat keeps an SDL 3 surface behind the canvas, and the software renderer draws
+// into that one: it takes the canvas's new pixels only when the canvas is handed to SDL again
+// (PointCanvasAt does). And SDL 3 may hold draws in its queue until a flush, where SDL 2 over a
+// program's surface draws at once: the picture is flushed before it goes out.
 #include "platform/system.h"
 
 #include <SDL_syswm.h>
@@ -37,6 +44,9 @@ static wl_event_queue* Queue = nullptr;  // ours: the shared memory and its buff
 static wl_shm* Shm = nullptr;
 // The surface the renderer draws into: its pixels are a free buffer's, or Scratch's.
 static SDL_Surface* Canvas = nullptr;
+// The renderer draws where the canvas is pointed (PointCanvasAt), checked at the start; else it
+// draws into Scratch for good and each picture is copied into a free buffer.
+static bool CanvasFollows = false;
 static void* Scratch = nullptr;  // a picture of Canvas's size of the game's own
 static void* Kept = nullptr;     // the same, for the last picture while the buffers change size
 static int LastShown = -1;       // the buffer attached last, -1 before any (of this size)
@@ -235,11 +245,37 @@ void EndOwnPicture() {
   Shm = nullptr;
   Canvas = nullptr;
   Scratch = Kept = nullptr;
+  CanvasFollows = false;
   LastShown = -1;
   Queue = nullptr;
   WaylandDisplay = nullptr;
   Surface = nullptr;
   SizeFixed = false;
+}
+
+// Points the canvas at Pixels (Scratch or a buffer's). A lock and an unlock hand the change to
+// SDL: sdl2-compat copies the canvas's pixels into its SDL 3 surface only when the canvas is
+// passed to it; SDL 2 reads them at each draw, and its lock of such a surface does nothing.
+static void PointCanvasAt(void* Pixels) {
+  Canvas->pixels = Pixels;
+  SDL_LockSurface(Canvas);
+  SDL_UnlockSurface(Canvas);
+}
+
+// Whether Renderer draws where the canvas has been pointed: a dot drawn with the canvas on the
+// first buffer, then wiped. Leaves the canvas on Scratch.
+static bool DrawsFollowCanvas(SDL_Renderer* Renderer) {
+  PointCanvasAt(Buffers[0].Pixels);
+  const SDL_Rect Dot{0, 0, 1, 1};
+  SDL_SetRenderDrawBlendMode(Renderer, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(Renderer, 255, 255, 255, SDL_ALPHA_OPAQUE);
+  SDL_RenderFillRect(Renderer, &Dot);
+  SDL_RenderFlush(Renderer);
+  const bool Follows = Buffers[0].Pixels[0] != 0;
+  Buffers[0].Pixels[0] = 0;
+  static_cast<uint32_t*>(Scratch)[0] = 0;
+  PointCanvasAt(Scratch);
+  return Follows;
 }
 
 SDL_Renderer* MakeOwnPictureRenderer(SDL_Window* Window, int Width, int Height) {
@@ -271,7 +307,10 @@ SDL_Renderer* MakeOwnPictureRenderer(SDL_Window* Window, int Width, int Height) 
   } else if (Canvas != nullptr) {
     SDL_SetError("no shared memory for the picture (%s)", std::strerror(errno));
   }
-  if (Renderer == nullptr) EndOwnPicture();
+  if (Renderer == nullptr)
+    EndOwnPicture();
+  else
+    CanvasFollows = DrawsFollowCanvas(Renderer);
   return Renderer;
 }
 
@@ -314,14 +353,17 @@ static PictureBuffer* DrawnBuffer() {
 // renderer over a program's surface draws at once, unbatched: the buffer is chosen before the
 // frame's first draw, not at its flip.
 static void ChooseNextCanvas() {
-  Canvas->pixels = Scratch;
-  if (BufferWidth != Canvas->w || BufferHeight != Canvas->h) return;
+  if (!CanvasFollows) return;  // Scratch for good
   wl_display_dispatch_queue_pending(WaylandDisplay, Queue);
-  for (PictureBuffer& Each : Buffers) {
-    if (Each.Buffer == nullptr || Each.Busy) continue;
-    Canvas->pixels = Each.Pixels;
-    return;
+  void* Next = Scratch;
+  if (BufferWidth == Canvas->w && BufferHeight == Canvas->h) {
+    for (PictureBuffer& Each : Buffers) {
+      if (Each.Buffer == nullptr || Each.Busy) continue;
+      Next = Each.Pixels;
+      break;
+    }
   }
+  PointCanvasAt(Next);
 }
 
 // Buffers of the window's present size (it may have been given another): the frame being drawn
@@ -341,7 +383,7 @@ static bool ReadyBuffers(bool& NewSize) {
   if (!NewSize) return true;
   if (DrawnBuffer() != nullptr) {
     std::memcpy(Scratch, Canvas->pixels, size_t(Canvas->h) * size_t(Canvas->pitch));
-    Canvas->pixels = Scratch;
+    PointCanvasAt(Scratch);
   }
   const bool HadLast = LastShown >= 0;
   if (HadLast)
@@ -396,6 +438,7 @@ static bool ShowCopy(const void* Picture, bool NewSize) {
 
 bool PresentOwnPicture() {
   if (Canvas == nullptr) return false;
+  SDL_RenderFlush(PlatformRenderer);  // the frame's draws all in the canvas
   bool NewSize = false;
   if (!ReadyToShow(NewSize)) return true;
   if (PictureBuffer* Drawn = DrawnBuffer())
