@@ -53,6 +53,15 @@ TEST_PACKAGES+=("${WEB_TEST_PACKAGES[@]}" "${SCREENSHOT_PACKAGES[@]}")
 # compositor (grim), keys from a virtual keyboard (wtype).
 TEST_PACKAGES+=(sway xwayland grim wtype)
 
+# SDL 3 and sdl2-compat, built from Debian 13's source packages for the tests that run the game on
+# them (tools/sdl3-deps): Ninja, dpkg-source, and the development packages SDL 3's build finds
+# and uses: X11 and its extensions, Wayland with xkbcommon and libdecor, EGL and OpenGL, D-Bus,
+# udev. Their versions go into the libraries' cache key.
+SDL3_PACKAGES=(cmake ninja-build dpkg-dev libx11-dev libxext-dev libxrandr-dev libxcursor-dev
+  libxi-dev libxfixes-dev libxss-dev libwayland-dev libxkbcommon-dev libdecor-0-dev libegl-dev
+  libgl-dev libgles-dev libdbus-1-dev libudev-dev)
+TEST_PACKAGES+=("${SDL3_PACKAGES[@]}")
+
 # Installs those of the named packages that are not installed yet; fails with a message when
 # it cannot.
 install_missing() {
