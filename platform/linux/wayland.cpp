@@ -98,11 +98,11 @@ void PrepareWaylandDriver() {
   // may still say otherwise.
   SDL_SetHintWithPriority(SDL_HINT_VIDEO_WAYLAND_PREFER_LIBDECOR, "1", SDL_HINT_DEFAULT);
   // X11 first, Wayland where there is no X display. SDL 2.26 takes that order itself;
-  // sdl2-compat (SDL 2 over SDL 3) would take Wayland first, a driver not tried here. Measured
-  // on sway at 144 Hz, SDL 2.26's Wayland path (with what this file adds) is as right as X11
-  // through Xwayland but costs the game about 1.3 times the processor a flip. A player's own
-  // SDL_VIDEODRIVER still wins (a hint of default priority yields to the environment); both
-  // take the list in this form.
+  // sdl2-compat (SDL 2 over SDL 3) would take Wayland first, and passes this hint on to SDL 3.
+  // Measured on sway at 144 Hz, the Wayland path (with what this file adds) is as right as X11
+  // through Xwayland but costs the game more processor a flip: about 1.3 times on SDL 2.26; on
+  // SDL 3, 0.8 ms a flip against SDL 2.26's 0.47. A player's own SDL_VIDEODRIVER still wins (a
+  // hint of default priority yields to the environment); both take the list in this form.
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11,wayland", SDL_HINT_DEFAULT);
 }
 
