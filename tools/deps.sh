@@ -114,12 +114,11 @@ BUILD_NEEDS=(
   "face|dejavu-sans-mono-fonts|ttf-dejavu|dejavu-fonts"
 )
 
-# tools/test --quick: the build set, GoogleTest, the compiler cache the test builds go through,
-# git (the source-date test makes a repository) and the sanitizers' run-time libraries.
+# tools/test --quick: the build set, GoogleTest, the compiler cache the test builds go through
+# and the sanitizers' run-time libraries.
 QUICK_TEST_NEEDS=("${BUILD_NEEDS[@]}"
   "module:gtest_main|gtest-devel|gtest|gtest"
   "command:ccache|ccache|ccache|ccache"
-  "command:git|git|git|git"
   "sanitizers|libasan libubsan|gcc|libasan8 libubsan1"
 )
 
