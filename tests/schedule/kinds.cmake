@@ -2,17 +2,22 @@
 # time (a whole match or a count of flips at any rate, a held key's cadence, a start within a
 # time, processor time over a minute) must never share the processor with a heavy one (a browser,
 # Wine, a compiler), whatever the shares say: a game that flips every 6.9 ms needs the headroom
-# at every moment, not on average. So tools/test runs the tests in three passes, picked by label:
-#   (no kind label)  first, beside the package and sanitizer builds: the heavy tests and the
-#                    light ones (rules, layer, the real-window tests that count no time);
-#   quiet            then, once every build has ended: the tests that count time and are not
-#                    heavy themselves (a game at a high rate holds the lock "cpu" besides, so
-#                    that no two run at once);
-#   alone            last, one at a time: the tests that count time and are heavy themselves
-#                    (a whole match under Wine).
+# at every moment, not on average. So tools/test runs the tests in two passes, picked by label:
+#   beside_builds  first, beside the package and sanitizer builds: the heavy tests that count no
+#                  time;
+#   after_builds   then, once every build has ended: the tests that count time, and the light
+#                  ones (rules, layer, the real-window tests that count no time), which take what
+#                  the others leave of the processor. Of the tests that count time, the light
+#                  ones take one slot of the resource "quiet" each, and the heavy ones (a whole
+#                  match under Wine) all of its slots: such a test runs beside no other test
+#                  that counts time, only beside light ones. A game at a high rate holds the
+#                  lock "cpu" besides, so that no two run at once.
 # Heavy are every test of the Windows build (Wine) and of the browser build (a browser), and the
-# tests labelled package (they compile); tools/test checks after each run, from ctest's own
-# record of starts and ends, that no test that counts time overlapped a heavy one.
+# tests labelled package or heavy (they compile); tools/test checks after each run, from ctest's
+# own record of starts and ends, that no test that counts time overlapped a heavy one.
+
+# The slots of "quiet" (tools/test's resource file gives as many).
+set(BLASTBOARD_QUIET_SLOTS 100)
 
 # blastboard_counts_time([HIGH_RATE] TEST...): TEST's verdict rests on wall-clock time; HIGH_RATE:
 # it runs a game at a high rate (144 Hz) or reads a cadence, and so never runs beside another such.
@@ -32,8 +37,9 @@ function(blastboard_heavy)
   set_property(TEST ${ARGN} APPEND PROPERTY LABELS heavy)
 endfunction()
 
-# blastboard_apply_kinds(): the pass of every test of this folder, from its kind. Called last in
-# each folder that registers tests. In the Windows and browser builds every test is heavy.
+# blastboard_apply_kinds(): the pass of every test of this folder, from its kind, and its slots of
+# "quiet". Called last in each folder that registers tests, after the processor shares. In the
+# Windows and browser builds every test is heavy.
 function(blastboard_apply_kinds)
   get_property(all DIRECTORY PROPERTY TESTS)
   foreach(test ${all})
@@ -49,11 +55,22 @@ function(blastboard_apply_kinds)
       set_property(TEST ${test} APPEND PROPERTY LABELS heavy)
     endif()
     if("counts_time" IN_LIST labels)
+      set(slots 1)
       if(heavy)
-        set_property(TEST ${test} APPEND PROPERTY LABELS alone)
-      else()
-        set_property(TEST ${test} APPEND PROPERTY LABELS quiet)
+        set(slots ${BLASTBOARD_QUIET_SLOTS})
       endif()
+      get_test_property(${test} RESOURCE_GROUPS groups)
+      if(groups)
+        set(groups "${groups},quiet:${slots}")
+      else()
+        set(groups "quiet:${slots}")
+      endif()
+      set_tests_properties(${test} PROPERTIES RESOURCE_GROUPS "${groups}")
+      set_property(TEST ${test} APPEND PROPERTY LABELS after_builds)
+    elseif(heavy)
+      set_property(TEST ${test} APPEND PROPERTY LABELS beside_builds)
+    else()
+      set_property(TEST ${test} APPEND PROPERTY LABELS after_builds)
     endif()
   endforeach()
 endfunction()
