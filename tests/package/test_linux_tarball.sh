@@ -61,7 +61,7 @@ members="$(tar -tzf "$TARBALL")" || fail "cannot list the tarball"
 
 # Owner 0:0, folders and programs 755, the rest 644, every time the source date.
 date="$(cd "$REPO_ROOT" && cmake -DSOURCE_DIR="$REPO_ROOT" -DOUT="$WORK_DIR/date" -P cmake/source_date.cmake && cat "$WORK_DIR/date")"
-bad="$(tar --numeric-owner --full-time -tvzf "$TARBALL" | TZ=UTC awk -v top="$top" '
+bad="$(tar --numeric-owner --full-time -tvzf "$TARBALL" | awk -v top="$top" '
   {
     mode = $1; owner = $2; name = $6
     want = "-rw-r--r--"
@@ -70,7 +70,7 @@ bad="$(tar --numeric-owner --full-time -tvzf "$TARBALL" | TZ=UTC awk -v top="$to
     if (mode != want || owner != "0/0") print
   }')"
 [[ -z "$bad" ]] || fail "members with a wrong mode or owner:"$'\n'"$bad"
-times="$(tar --full-time -tvzf "$TARBALL" | awk '{ print $4 " " $5 }' | sort -u)"
+times="$(TZ=UTC tar --full-time -tvzf "$TARBALL" | awk '{ print $4 " " $5 }' | sort -u)"
 [[ "$times" == "$(TZ=UTC date -d "@$date" '+%Y-%m-%d %H:%M:%S')" ]] ||
   fail "the members' times are $times, not the source date $(TZ=UTC date -d "@$date")"
 log "members: ${#EXPECTED_MEMBERS[@]}, owner 0, the source date $(TZ=UTC date -d "@$date" '+%F %T')"
