@@ -6,7 +6,7 @@
 #include "match/key_table.h"
 #include "match/match_state.h"
 #include "platform/platform.h"
-#include "platform/sdl_internal.h"
+#include "platform/system.h"
 #include "shell/shell.h"
 #include "view/board_view.h"
 #include "view/title_view.h"

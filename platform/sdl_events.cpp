@@ -7,11 +7,11 @@
 // SDL's sleep, SDL also sends the window a wake-up event over a second connection, and at a quit
 // the window can be destroyed before the server has delivered it. The server then answers
 // BadWindow, which Xlib's default handler turned into the end of the process (the reason these
-// waits used to be timed sleeps); our own handler (sdl_x11.cpp) lets it pass with a line on
-// standard error, and a quit should print nothing. The X11 sleep itself lives in sdl_x11.cpp. Elsewhere (Windows) SDL_WaitEventTimeout
+// waits used to be timed sleeps); our own handler (linux/x11.cpp) lets it pass with a line on
+// standard error, and a quit should print nothing. The X11 sleep itself lives in linux/x11.cpp. Elsewhere (Windows) SDL_WaitEventTimeout
 // sleeps on the thread's message queue, and its wake-up is a message posted to the window.
 #include "platform/platform.h"
-#include "platform/sdl_internal.h"
+#include "platform/system.h"
 
 // The longest a wait sleeps with nothing happening: a wake-up now and then lets SDL's event
 // handling keep the screen saver off under X11 (it tickles it every 30 s).
@@ -134,8 +134,7 @@ void PumpWindowEvents() {
 static void SleepUntilEvent() {
   NoteWaitBeforeNextFlip();
   const Uint64 Called = SDL_GetTicks64();
-  if (!SleepOnDisplayConnection(LongestWaitMilliseconds) &&
-      !SleepOnWaylandConnection(LongestWaitMilliseconds))
+  if (!SleepOnDisplayConnection(LongestWaitMilliseconds))
     SDL_WaitEventTimeout(nullptr, LongestWaitMilliseconds);
   if (SDL_GetTicks64() == Called) SDL_Delay(1);
 }

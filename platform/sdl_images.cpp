@@ -1,6 +1,6 @@
 // sdl_images.cpp -- PNG loading into a fixed image table and two shelf-packed atlas textures.
 #include "platform/platform.h"
-#include "platform/sdl_internal.h"
+#include "platform/system.h"
 
 #include <SDL_image.h>
 

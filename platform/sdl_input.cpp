@@ -1,7 +1,7 @@
 // sdl_input.cpp -- keyboard snapshot by PC scan code, any-key query, joypads.
 #include "platform/joypad_order.h"
 #include "platform/platform.h"
-#include "platform/sdl_internal.h"
+#include "platform/system.h"
 
 #include <array>
 

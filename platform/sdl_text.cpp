@@ -1,7 +1,7 @@
-// sdl_text.cpp -- the fixed-pitch text face (found by the system's own file: linux_font.cpp,
-// windows_font.cpp), opened at the text size and drawn from a glyph atlas.
+// sdl_text.cpp -- the fixed-pitch text face (found by the system's own file: linux/font.cpp,
+// windows/font.cpp), opened at the text size and drawn from a glyph atlas.
 #include "platform/platform.h"
-#include "platform/sdl_internal.h"
+#include "platform/system.h"
 
 #include <SDL_ttf.h>
 

@@ -1,6 +1,6 @@
 // sdl_window.cpp -- starting and ending the platform; showing the window and placing it.
 #include "platform/platform.h"
-#include "platform/sdl_internal.h"
+#include "platform/system.h"
 
 #include <SDL_image.h>
 #include <SDL_ttf.h>
@@ -78,7 +78,7 @@ static void UndoStart() {
     SDL_DestroyRenderer(PlatformRenderer);
     PlatformRenderer = nullptr;
   }
-  EndWaylandPicture();
+  EndOwnPicture();
   if (PlatformWindow != nullptr) {
     SDL_DestroyWindow(PlatformWindow);
     PlatformWindow = nullptr;
@@ -113,8 +113,8 @@ static int FailStart(const char* Why) {
 }
 
 static SDL_Renderer* MakeRenderer() {
-  // On Wayland the game hands the compositor its picture itself (sdl_wayland.cpp).
-  if (SDL_Renderer* Own = MakeWaylandRenderer(PlatformWindow, SurfaceWidth, SurfaceHeight))
+  // On Wayland the game hands the compositor its picture itself (linux/wayland.cpp).
+  if (SDL_Renderer* Own = MakeOwnPictureRenderer(PlatformWindow, SurfaceWidth, SurfaceHeight))
     return Own;
   // Naming a render driver turns batching off in SDL 2.26 unless it is asked for.
   SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
@@ -171,7 +171,6 @@ int StartPlatform() {
 
   // First: on Windows it also gives the lines below their way to a console.
   PrepareDisplayConnection();
-  PrepareWaylandDriver();
   if (!TakeInstanceLock(Why, sizeof Why)) return FailStart(Why);
   LockTaken = true;
 

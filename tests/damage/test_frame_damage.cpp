@@ -1,7 +1,7 @@
 // test_frame_damage.cpp -- which rectangles of the picture go out after a frame: tables of two
 // frames' draw lists (a cursor that moves, a bomb that appears, a score that gains a digit...) and
 // random edits of random lists, each checked pixel by pixel against both lists drawn for real.
-#include "platform/frame_damage.h"
+#include "platform/web/frame_damage.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // messages are handled, the platform ends cleanly. Exit 0 when it went on; test_x_errors.sh
 // reads standard error for the lines the errors gave.
 #include "platform/platform.h"
-#include "platform/sdl_internal.h"
+#include "platform/system.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>

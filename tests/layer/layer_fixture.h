@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/platform.h"
-#include "platform/sdl_internal.h"
+#include "platform/system.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // test_input.cpp -- keyboard snapshot, scan-code table and joypads of the SDL layer, under
 // SDL's dummy video driver with virtual joysticks.
 #include "platform/platform.h"
-#include "platform/sdl_internal.h"
+#include "platform/system.h"
 #include "layer_fixture.h"
 
 #include <gtest/gtest.h>

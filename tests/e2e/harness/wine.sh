@@ -1,7 +1,7 @@
 # wine.sh -- Wine for the Windows build: a fresh prefix in the test's work folder, its server for the whole run, and no Windows process left after it.
 #
 # A new prefix costs about 7 core-seconds (wineboot copies some 700 MB of Wine's files into it);
-# with BLASTBOARD_WINE_TEMPLATE naming a prefix made once for the run (make_wine_prefix.sh, a
+# with BLASTBOARD_WINE_TEMPLATE naming a prefix made once for the run (tests/windows/make_wine_prefix.sh, a
 # ctest fixture) each test takes a copy of it instead (under 1 core-second). A copy lies at
 # another path with another inode, so it gets a server of its own; Wine's pointer to the server's
 # folder is left out of the copy.

@@ -1,9 +1,0 @@
-// web_font.cpp -- the text face ships beside the page: DejaVu Sans Mono Bold, fetched at start.
-#include "platform/sdl_internal.h"
-
-static constexpr char ShippedFace[] = "DejaVuSansMono-Bold.ttf";
-
-TTF_Font* FindTextFace() {
-  FetchFile(ShippedFace);
-  return OpenFixedFace(ShippedFace, 0, true);
-}
