@@ -83,9 +83,9 @@ ReadText(FONT_COPYRIGHT "${FONT_COPYRIGHT}")
 configure_file("${CMAKE_CURRENT_LIST_DIR}/THIRD-PARTY.txt.in" "${Top}/THIRD-PARTY.txt" @ONLY)
 
 # Programs 755, everything else 644, whatever the umask and the checkout gave.
-Run(chmod -R u=rwX,go=rX "${STAGE}")
-Run(chmod 0644 ${Top}/blastboard ${Top}/add-to-menu)
-Run(chmod 0755 ${Top}/blastboard ${Top}/add-to-menu)
+Run(find "${STAGE}" -type d -exec chmod 0755 {} +)
+Run(find "${STAGE}" -type f -exec chmod 0644 {} +)
+Run(chmod 0755 "${Top}/blastboard" "${Top}/add-to-menu")
 
 file(REMOVE "${OUT}" "${OUT}.part")
 Run(sh -c "tar --sort=name --format=gnu --mtime=@${Date} --owner=0 --group=0 --numeric-owner -cf - -C \"$1\" \"$2\" | gzip -9n >\"$3\""
