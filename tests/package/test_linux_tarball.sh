@@ -83,7 +83,7 @@ for image in aka ao kasoru siro sp sp2; do
     fail "media/$image.png differs from the tree's"
 done
 cmp -s "$REPO_ROOT/LICENSE" "$WORK_DIR/unpacked/$top/LICENSE.txt" || fail "LICENSE.txt is not the tree's LICENSE"
-for name in SDL2 SDL2_image SDL2_ttf FreeType "GCC Runtime Library Exception" DejaVu; do
+for name in SDL2 SDL2_image SDL2_ttf FreeType libstdc++ DejaVu; do
   grep -qF "$name" "$WORK_DIR/unpacked/$top/THIRD-PARTY.txt" || fail "THIRD-PARTY.txt does not name $name"
 done
 
