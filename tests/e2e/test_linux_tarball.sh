@@ -9,11 +9,12 @@ source "$HARNESS_DIR/linux_tarball.sh"
 
 DESKTOP="${3:?usage: bash test_linux_tarball.sh <tarball> <repo-root> xvfb|wayland}"
 
-# What the game may load, by file name: the C library's parts, the X11 client libraries (Xlib,
+# What the game may load, by file name (the C library's files by their sonames and, as mapped,
+# by their version, libc-2.31.so): the C library's parts, the X11 client libraries (Xlib,
 # its extensions, xcb and what they link: Xau, Xdmcp, libbsd, libmd), the Wayland client
 # libraries (and libffi, which they link) and xkbcommon. LOADED_TOO: what SDL may also open at
 # run time where the system has it (udev, for joypads), never named by the program itself.
-ALLOWED_LIBRARIES='^(ld-linux-x86-64|libc|libm|libdl|libpthread|librt|libX[A-Za-z0-9]*|libxcb[-a-z0-9]*|libbsd|libmd|libwayland-(client|cursor|egl)|libxkbcommon|libffi)\.so'
+ALLOWED_LIBRARIES='^((ld-linux-x86-64|libc|libm|libdl|libpthread|librt|libX[A-Za-z0-9]*|libxcb[-a-z0-9]*|libbsd|libmd|libwayland-(client|cursor|egl)|libxkbcommon|libffi)\.so|(ld|libc|libm|libdl|libpthread|librt)-[0-9.]+\.so$)'
 LOADED_TOO='^libudev\.so'
 
 # ---- Scenarios ---------------------------------------------------------------------------------
@@ -25,7 +26,7 @@ scenario_prompt_from_elsewhere() {
   wait_first_frame
   showing_prompt || fail "the game did not open on the prompt: $(screen_summary)"
   local cwd white
-  cwd="$(readlink "/proc/$GAME_PID/cwd")"
+  cwd="$(game_folder_inside)"
   [[ "$cwd" == "$UNPACKED" ]] || fail "the game runs in $cwd, not in its own folder $UNPACKED"
   white="$(count_colour 0 0 639 479 "$WHITE_CELL")"
   ((white > 0)) || fail "the prompt has no words: the face beside the program was not found"
@@ -87,8 +88,8 @@ scenario_symlink() {
   start_game -C "$elsewhere"
   GAME="$real"
   wait_first_frame
-  [[ "$(readlink "/proc/$GAME_PID/cwd")" == "$UNPACKED" ]] ||
-    fail "through the link the game runs in $(readlink "/proc/$GAME_PID/cwd"), not in $UNPACKED"
+  [[ "$(game_folder_inside)" == "$UNPACKED" ]] ||
+    fail "through the link the game runs in $(game_folder_inside), not in $UNPACKED"
   start_match
   wait_for "$WAIT_SECONDS" "the white board through the link" letters_are W
   [[ "$(cursor_cells | tr '\n' ' ')" == "0,0 31,21 " ]] || fail "through the link the cursors are not on their start cells"

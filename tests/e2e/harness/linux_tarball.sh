@@ -78,6 +78,14 @@ in_test_root() {
     --clear-groups env -i "${PLAYER_ENV[@]}" "$@"
 }
 
+# game_folder_inside: the game's working folder as the game sees it inside the root (the
+# machine names it through the root's folder).
+game_folder_inside() {
+  local folder
+  folder="$(readlink "/proc/$GAME_PID/cwd")"
+  echo "${folder#"$TEST_ROOT"}"
+}
+
 # play_in_test_root: from now on start_game and launch_game start the game inside the root as
 # the player, on the desktop started last (Xvfb, or sway: its environment).
 play_in_test_root() {
