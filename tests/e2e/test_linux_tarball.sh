@@ -34,7 +34,9 @@ scenario_prompt_from_elsewhere() {
 }
 
 # ldd lists nothing but the C library, X11 and Wayland, all found in the root; what the running
-# game has mapped is no more (and SDL, FreeType and the C++ runtime are inside the program).
+# game has mapped lies in the root and, on X11, is no more (SDL, FreeType and the C++ runtime are
+# inside the program). On Wayland SDL also opens EGL, and Mesa's drivers with it (with their own
+# C++ runtime, LLVM's): a compositor's own libraries.
 scenario_libraries() {
   local listed bad mapped
   listed="$(in_test_root ldd "$GAME" 2>&1)" || fail "ldd $GAME in the root failed: $listed"
@@ -43,8 +45,10 @@ scenario_libraries() {
   [[ -z "$bad" ]] || fail "ldd lists libraries beyond the C library, X11 and Wayland: $bad"$'\n'"$listed"
   mapped="$(awk '$6 ~ /\.so/ { print $6 }' "/proc/$GAME_PID/maps" | sort -u)"
   [[ -n "$mapped" ]] || fail "cannot read the game's mapped libraries"
-  bad="$(xargs -rn1 basename <<<"$mapped" | grep -Ev "$ALLOWED_LIBRARIES" | grep -Ev "$LOADED_TOO")"
-  [[ -z "$bad" ]] || fail "the running game loaded libraries beyond the C library, X11 and Wayland: $bad"
+  if [[ "$DESKTOP_KIND" == x11 ]]; then
+    bad="$(xargs -rn1 basename <<<"$mapped" | grep -Ev "$ALLOWED_LIBRARIES" | grep -Ev "$LOADED_TOO")"
+    [[ -z "$bad" ]] || fail "the running game loaded libraries beyond the C library, X11 and Wayland: $bad"
+  fi
   bad="$(grep -v "^$TEST_ROOT/" <<<"$mapped")"
   [[ -z "$bad" ]] || fail "the game loaded libraries from outside the Debian 11 root: $bad"
   log "libraries: $(xargs -rn1 basename <<<"$mapped" | sed 's/\.so.*//' | sort -u | tr '\n' ' ')"
