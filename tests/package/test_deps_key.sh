@@ -1,8 +1,8 @@
-# test_deps_key.sh -- tools/windows-deps (or tools/web-deps) keys its prefix on the exact source
+# test_deps_key.sh -- tools/windows-deps (or tools/web-deps, tools/linux-deps) keys its prefix on the exact source
 # package versions and takes them as minimums. Stand-in .dsc files replace the archive
 # (--print-key DSC_FOLDER): no network, nothing built.
 #
-# Run as `bash test_deps_key.sh <repo-root> [windows-deps | web-deps]`.
+# Run as `bash test_deps_key.sh <repo-root> [windows-deps | web-deps | linux-deps]`.
 set -uo pipefail
 ROOT="$(realpath "$1")"
 TOOL="${2:-windows-deps}"
