@@ -35,8 +35,8 @@ scenario_prompt_from_elsewhere() {
 
 # ldd lists nothing but the C library, X11 and Wayland, all found in the root; what the running
 # game has mapped lies in the root and, on X11, is no more (SDL, FreeType and the C++ runtime are
-# inside the program). On Wayland SDL also opens EGL, and Mesa's drivers with it (with their own
-# C++ runtime, LLVM's): a compositor's own libraries.
+# inside the program). On Wayland SDL also opens EGL and GL, and Mesa's drivers with them (with
+# their own C++ runtime, LLVM's): a compositor's own libraries.
 scenario_libraries() {
   local listed bad mapped
   listed="$(in_test_root ldd "$GAME" 2>&1)" || fail "ldd $GAME in the root failed: $listed"

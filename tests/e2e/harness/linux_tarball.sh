@@ -1,7 +1,7 @@
 # linux_tarball.sh -- the Linux tarball in a bare Debian 11 root: the tarball under test, the root, the tarball unpacked where a player might, and the game started inside the root as a player.
 #
 # The root is Debian 11 (glibc 2.31) made by debootstrap --variant=minbase with only the X11 and
-# Wayland client libraries (and EGL, below) added (tools/debian-root.sh; cached, keyed, made once by whichever
+# Wayland client libraries (and EGL and GL, below) added (tools/debian-root.sh; cached, keyed, made once by whichever
 # test comes first). The game runs in it as an unprivileged user (nobody, as the sway desktop's
 # user), in a mount namespace of its own with the machine's /tmp bound at /tmp: the test's work
 # folder, the unpacked tarball, the runtime folders and sway's socket lie there, at the same
@@ -12,12 +12,13 @@
 source "$REPO_ROOT/tools/debian-root.sh"
 
 # Only what every X11 and Wayland desktop has: the client libraries SDL links or loads, and EGL
-# with Mesa's drivers, which every Wayland compositor stands on: SDL 2.26 makes each Wayland
-# window an EGL surface, even one whose pictures the game hands over itself.
+# and GL with Mesa's drivers, which every Wayland compositor stands on: SDL 2.26 makes each
+# Wayland window an EGL surface (loading GL first), even one whose pictures the game hands over
+# itself.
 TEST_ROOT_SUITE=bullseye
 TEST_ROOT_PACKAGES=(libx11-6 libx11-xcb1 libxext6 libxcursor1 libxi6 libxfixes3 libxrandr2
   libxrender1 libxss1 libxxf86vm1 libxinerama1 libxkbcommon0 libwayland-client0
-  libwayland-cursor0 libwayland-egl1 libegl1 libegl-mesa0 libgl1-mesa-dri)
+  libwayland-cursor0 libwayland-egl1 libegl1 libegl-mesa0 libgl1 libgl1-mesa-dri)
 TEST_ROOT=""
 TARBALL=""
 PLAYER_UID=65534  # nobody
