@@ -59,7 +59,7 @@ foreach(engine ${WEB_TEST_ALL_ENGINES})
   set_tests_properties(web_test_media_${engine} PROPERTIES COST 150)
 endforeach()
 
-# Each test's share of the processor (tests/processor_share.cmake), the browser's processes
+# Each test's share of the processor (tests/schedule/processor_share.cmake), the browser's processes
 # counted. WebKitGTK draws the page again for every screenshot, which makes the tests that take
 # many of them the heaviest of all (0.6 to 0.8 of a core; less since a poll waits as long as its
 # screenshot took); a whole match in it costs less. A larger share would keep a test waiting
