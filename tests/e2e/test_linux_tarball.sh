@@ -1,7 +1,8 @@
 # test_linux_tarball.sh -- the Linux tarball played in a bare Debian 11 root (glibc 2.31, nothing but the X11 and Wayland client libraries): unpacked into a folder whose path has spaces and non-ASCII letters, started from another folder and through a symbolic link, its own files found beside it, nothing loaded beyond the C library, X11 and Wayland, a whole match of the right length, Escape.
 #
 # Run as `bash test_linux_tarball.sh <tarball> <repo-root> xvfb|wayland`: on the tests' Xvfb
-# desktop (X11, openbox) or on the headless sway at 144 Hz (SDL's Wayland driver). <tarball> is
+# desktop (X11, openbox) or on the headless sway at 144 Hz (SDL's Wayland driver). On Xvfb also on
+# this machine's own SDL, named by SDL_DYNAMIC_API. <tarball> is
 # where tools/test builds it; the test plays BLASTBOARD_TEST_LINUX_TARBALL when tools/test names
 # it, else a tarball it builds itself from the work tree (harness/linux_tarball.sh).
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
@@ -140,6 +141,24 @@ scenario_missing_files() {
   UNPACKED="$real_folder"
 }
 
+# SDL_DYNAMIC_API names the system's SDL (this machine's, outside the root): the game runs on it,
+# shows the prompt with its words, and ends on Escape.
+scenario_system_sdl() {
+  local runner=("${GAME_RUNNER[@]}") system_sdl
+  system_sdl="$(pkg-config --variable=libdir sdl2 2>/dev/null)/libSDL2-2.0.so.0"
+  [[ -f "$system_sdl" ]] || fail "no system SDL to point SDL_DYNAMIC_API at ($system_sdl; Debian package libsdl2-2.0-0)"
+  GAME_RUNNER=()
+  start_game SDL_DYNAMIC_API="$system_sdl"
+  wait_first_frame
+  showing_prompt || fail "on the system's SDL the game did not open on the prompt: $(screen_summary)"
+  grep -qF "$(realpath "$system_sdl")" "/proc/$GAME_PID/maps" ||
+    fail "SDL_DYNAMIC_API=$system_sdl: the game did not load the system's SDL"
+  (($(count_colour 0 0 639 479 "$WHITE_CELL") > 0)) || fail "on the system's SDL the prompt has no words"
+  scenario_escape
+  GAME_RUNNER=("${runner[@]}")
+  log "on the system's SDL through SDL_DYNAMIC_API ($system_sdl)"
+}
+
 # ---- The run -----------------------------------------------------------------------------------
 
 tarball_under_test
@@ -161,6 +180,7 @@ scenario_escape
 scenario_symlink
 scenario_missing_files
 if [[ "$DESKTOP" == xvfb ]]; then
+  scenario_system_sdl
   check_match_length 60  # Xvfb has no refresh rate: the game's own 60 Hz
 else
   check_match_length "$SWAY_RATE"
