@@ -17,7 +17,6 @@
 #     machine's own /dev through a bind left behind. In a subshell (started with &, say) COMMAND
 #     takes the subshell's place (exec): its id is then the program's.
 
-DEBIAN_ROOT_SHARED="${BASH_SOURCE[0]}"
 ROOT_CACHE="${BLASTBOARD_ROOT_CACHE:-${BLASTBOARD_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/blastboard}/linux-root}"
 ROOT_STAMP=.blastboard-root.stamp
 

@@ -110,7 +110,7 @@ log "libraries named: $(tr '\n' ' ' <<<"$needed")"
 # ---- add-to-menu: the menu entry for folders with any name -----------------------------------
 
 # exec_argv ENTRY: the first word of the entry's Exec line as a program would be started from
-# it, by the Desktop Entry Specification: the string value's escapes undone, then the quoted
+# it, by freedesktop.org's Desktop Entry rules: the string value's escapes undone, then the quoted
 # argument's, then %% as %.
 exec_argv() {
   python3 - "$1" <<'EOF'
