@@ -1,4 +1,4 @@
-// files_beside.cpp -- in the Linux tarball the game's files lie beside the program: the game runs
+// linux/files_beside.cpp -- in the Linux tarball the game's files lie beside the program: the game runs
 // in the program's own folder, wherever the tarball was unpacked and however it was started (a
 // file manager, a terminal in another folder, a symbolic link to the program).
 #include "platform/system.h"

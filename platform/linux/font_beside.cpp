@@ -1,5 +1,5 @@
-// font_beside.cpp -- the text face of the Linux tarball: DejaVu Sans Mono Bold, shipped beside the
-// program (the game runs in that folder: files_beside.cpp), so that no font service is needed.
+// linux/font_beside.cpp -- the text face of the Linux tarball: DejaVu Sans Mono Bold, shipped beside the
+// program (the game runs in that folder: linux/files_beside.cpp), so that no font service is needed.
 #include "platform/system.h"
 
 static constexpr char ShippedFace[] = "DejaVuSansMono-Bold.ttf";
