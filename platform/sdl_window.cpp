@@ -225,6 +225,7 @@ int StartPlatform() {
   ArrowCursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
   if (ArrowCursor != nullptr) SDL_SetCursor(ArrowCursor);
 
+  EnterGameFolder();  // before the images and the face are read
   if (!StartImages(Why, sizeof Why)) return FailStart(Why);
   ImagesStarted = true;
   StartInput();

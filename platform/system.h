@@ -225,12 +225,17 @@ int PcScanCodeOf(SDL_Scancode Code);
 // back to SDL's. The game never calls it.
 void OverrideKeyboardStateForTests(const Uint8* State, int NumKeys);
 
-// ---- web/files.cpp (browser), desktop/files.cpp: files the game reads -------------------------
+// ---- web/files.cpp, desktop/files.cpp, linux/files_beside.cpp (tarball): the game's files ---
 
 // Brings the file Path (relative to the working folder) to where open() reads it. Browser: fetched
 // from the web server, relative to the page, into the in-memory file system (a file the server
 // does not have is then missing here too). Desktop: the files are there already.
 void FetchFile(const char* Path);
+
+// Makes the working folder the one the game's files lie in, before the first is read. Desktop
+// and browser: it is already (the Debian package's launcher starts the game in its data folder,
+// a Windows double-click in the program's); the Linux tarball: the program's own folder.
+void EnterGameFolder();
 
 // ---- sdl_images.cpp: image table and atlas --------------------------------------------------
 
@@ -251,7 +256,7 @@ typedef struct _TTF_Font TTF_Font;
 // is bold already; null when it does not open or is not fixed-pitch for printable ASCII.
 TTF_Font* OpenFixedFace(const char* Path, long FaceIndex, bool FaceIsBold);
 
-// ---- linux/font.cpp, windows/font.cpp, web/font.cpp: where the system keeps the text face -----
+// ---- linux/font.cpp, font_beside.cpp (tarball), windows/font.cpp, web/font.cpp: the text face ---
 
 // The first usable face of the system's list, opened by OpenFixedFace; null when none is.
 TTF_Font* FindTextFace();

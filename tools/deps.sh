@@ -22,6 +22,11 @@ SCREENSHOT_PACKAGES=("${BUILD_PACKAGES[@]}" xvfb openbox dbus xdotool wmctrl x11
 WINDOWS_PACKAGES=(cmake g++-mingw-w64-x86-64-posix ninja-build dpkg-dev pkg-config
   fonts-dejavu-core python3 nsis googletest)
 
+# The Linux tarball, built inside a Debian 11 root that debootstrap makes (checked with Debian's
+# archive keyring), with the libraries built there from Debian's source packages (unpacked with
+# dpkg-source, from dpkg-dev).
+LINUX_PACKAGE_PACKAGES=(cmake debootstrap debian-archive-keyring dpkg-dev)
+
 # The browser build: Debian's emscripten (emcc, emcmake), with Ninja, CMake and dpkg-source for
 # the libraries built from Debian's source packages, and the face the page loads.
 WEB_PACKAGES=(emscripten ninja-build cmake dpkg-dev python3 fonts-dejavu-core)
@@ -38,7 +43,7 @@ WEB_PACKAGES=(emscripten ninja-build cmake dpkg-dev python3 fonts-dejavu-core)
 TEST_PACKAGES=("${PACKAGE_PACKAGES[@]}" libgtest-dev googletest ccache xvfb openbox xdotool imagemagick
   wmctrl x11-utils x11-apps libsdl2-tests valgrind desktop-file-utils appstream lintian fluxbox
   xserver-xorg-core xserver-xorg-video-dummy libxdamage-dev libxext-dev x11-xserver-utils
-  "${WINDOWS_PACKAGES[@]}" "${WEB_PACKAGES[@]}" wine64 dbus dbus-x11 python3-dbus python3-gi faketime diffoscope-minimal)
+  "${WINDOWS_PACKAGES[@]}" "${WEB_PACKAGES[@]}" "${LINUX_PACKAGE_PACKAGES[@]}" wine64 dbus dbus-x11 python3-dbus python3-gi faketime diffoscope-minimal)
 
 # The browser tests: headless Chromium driven through the DevTools protocol by Debian's own
 # Python with its websocket client; screenshots decoded by its imaging library (python3-pil),

@@ -2,3 +2,5 @@
 #include "platform/system.h"
 
 void FetchFile(const char*) {}
+
+void EnterGameFolder() {}

@@ -27,3 +27,5 @@ EM_ASYNC_JS(void, FetchIntoMemory, (const char* PathText), {
 void FetchFile(const char* Path) {
   if (Path != nullptr && Path[0] != '\0') FetchIntoMemory(Path);
 }
+
+void EnterGameFolder() {}  // the page's files are fetched relative to it

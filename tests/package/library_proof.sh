@@ -1,6 +1,6 @@
 # shellcheck shell=bash
-# library_proof.sh -- the proof that a cached prefix of Windows or web libraries
-# (tools/windows-deps, tools/web-deps) is reproducible, kept beside it as <prefix>.proof once a
+# library_proof.sh -- the proof that a cached prefix of Windows, web or Linux tarball libraries
+# (tools/windows-deps, tools/web-deps, tools/linux-deps) is reproducible, kept beside it as <prefix>.proof once a
 # second build of the same libraries, in another folder at another time, gave the same bytes:
 #
 #   blastboard library proof 1
@@ -25,6 +25,7 @@ proof_scripts_hash() {
   case "$kind" in
     windows) files=(tools/windows-deps tools/debian-source-libs.sh cmake/mingw-w64-x86_64.cmake) ;;
     web) files=(tools/web-deps tools/debian-source-libs.sh) ;;
+    linux) files=(tools/linux-deps tools/debian-source-libs.sh tools/debian-root.sh) ;;
     *) echo "proof_scripts_hash: no kind $kind" >&2; return 2 ;;
   esac
   (cd "$root" && sha256sum -- "${files[@]}") | sha256sum | cut -d' ' -f1

@@ -1,8 +1,8 @@
-# test_deps_key.sh -- tools/windows-deps (or tools/web-deps, tools/sdl3-deps) keys its prefix on
-# the exact source package versions and takes them as minimums. Stand-in .dsc files replace the
-# archive (--print-key DSC_FOLDER): no network, nothing built.
+# test_deps_key.sh -- tools/windows-deps (or tools/web-deps, tools/linux-deps, tools/sdl3-deps)
+# keys its prefix on the exact source package versions and takes them as minimums. Stand-in .dsc
+# files replace the archive (--print-key DSC_FOLDER): no network, nothing built.
 #
-# Run as `bash test_deps_key.sh <repo-root> [windows-deps | web-deps | sdl3-deps]`.
+# Run as `bash test_deps_key.sh <repo-root> [windows-deps | web-deps | linux-deps | sdl3-deps]`.
 set -uo pipefail
 ROOT="$(realpath "$1")"
 TOOL="${2:-windows-deps}"
@@ -21,7 +21,7 @@ fail() {
 # older than the oldest tried (PACKAGE VERSION MINIMUM); a package that may go missing.
 declare -A BASE
 case "$TOOL" in
-  windows-deps | web-deps)
+  windows-deps | web-deps | linux-deps)
     # Debian 12's.
     BASE=([libsdl2]=2.26.5+dfsg-1 [libsdl2-image]=2.6.3+dfsg-1 [freetype]=2.12.1+dfsg-5+deb12u3
       [libsdl2-ttf]=2.20.1+dfsg-2)
@@ -49,7 +49,7 @@ sdl2-compat 2.30.50+ds-1 2.32.54"
     MISSING=sdl2-compat
     ;;
   *)
-    echo "usage: bash test_deps_key.sh <repo-root> [windows-deps | web-deps | sdl3-deps]" >&2
+    echo "usage: bash test_deps_key.sh <repo-root> [windows-deps | web-deps | linux-deps | sdl3-deps]" >&2
     exit 2
     ;;
 esac

@@ -12,18 +12,21 @@
 #   bash test_reproducible.sh deb REPO [DEB]           the Debian package (tools/package), twice
 #   bash test_reproducible.sh windows REPO [ZIP SETUP] the zip and the setup (tools/package-windows)
 #   bash test_reproducible.sh web REPO [ZIP]           the web zip (tools/package-web)
+#   bash test_reproducible.sh linux REPO [TARBALL]     the Linux tarball (tools/package-linux)
 #
 # Both builds are of REPO's HEAD, cloned. ZIP and SETUP (what tools/package-windows or
 # tools/package-web made in REPO itself, e.g. in ./tools/test) and DEB (what tools/package made
 # there, with the commit it was built at in commit.txt beside it) stand for the first build when
 # REPO's work tree has no uncommitted change to a tracked file and they were built at HEAD; else
-# a clone is built for it too, and the output says so.
+# a clone is built for it too, and the output says so. TARBALL is taken as DEB is (commit.txt).
+# The Linux builds share the Debian 11 roots they build in (tools/debian-root.sh), as the Windows
+# builds share the machine's compiler: what is compared is what is built in them.
 # On a difference the test names the file and shows where it differs: the first differing bytes
 # and, when diffoscope is installed, its report.
 set -uo pipefail
 
 usage() {
-  echo "usage: bash $0 deb REPO [DEB] | bash $0 windows REPO [ZIP SETUP] | bash $0 web REPO [ZIP]" >&2
+  echo "usage: bash $0 deb REPO [DEB] | bash $0 windows REPO [ZIP SETUP] | bash $0 web REPO [ZIP] | bash $0 linux REPO [TARBALL]" >&2
   exit 2
 }
 (($# >= 2)) || usage
@@ -31,14 +34,15 @@ KIND="$1"
 REPO="$(realpath "$2")"
 FIRST_ZIP="" FIRST_SETUP="" FIRST_DEB=""
 case "$KIND:$#" in
-  deb:2 | windows:2 | web:2) ;;
-  deb:3) FIRST_DEB="$3" ;;
+  deb:2 | windows:2 | web:2 | linux:2) ;;
+  deb:3 | linux:3) FIRST_DEB="$3" ;;
   web:3) FIRST_ZIP="$(realpath "$3")" ;;
   windows:4) FIRST_ZIP="$(realpath "$3")"; FIRST_SETUP="$(realpath "$4")" ;;
   *) usage ;;
 esac
 # tools/test builds the Debian package once for its tests, and names it here.
 [[ "$KIND" == deb && -z "$FIRST_DEB" ]] && FIRST_DEB="${BLASTBOARD_TEST_DEB:-}"
+[[ "$KIND" == linux && -z "$FIRST_DEB" ]] && FIRST_DEB="${BLASTBOARD_TEST_LINUX_TARBALL:-}"
 [[ -n "$FIRST_DEB" ]] && FIRST_DEB="$(realpath -m "$FIRST_DEB")"
 TEST_NAME="reproducible-$KIND"
 source "$(dirname "${BASH_SOURCE[0]}")/library_proof.sh"
@@ -147,6 +151,8 @@ checksums_match() {
 # the same, proven (the proof written beside the cache).
 second_libraries() {
   local deps="$1" shared key scripts why files own
+  # The Linux libraries are built in the shared Debian 11 root.
+  export BLASTBOARD_ROOT_CACHE="${BLASTBOARD_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/blastboard}/linux-root"
   shared="$(env NODE_PATH=/usr/share/nodejs "$second/tools/$deps" --print-prefix 2>"$WORK_DIR/prefix.log")" ||
     fail "the first build's libraries are not in the cache: $(tail -n 1 "$WORK_DIR/prefix.log")"
   key="${shared##*/}"
@@ -184,6 +190,32 @@ finish() {
     fail "not reproducible:${DIFFERENT[*]/#/ }"
   fi
 }
+
+# The Linux tarball: as the Debian package's first build, as the web's second.
+if [[ "$KIND" == linux ]]; then
+  if [[ -n "$FIRST_DEB" && "$DIRTY" == 0 ]] &&
+     [[ ! -f "$FIRST_DEB" || "$(cat "$(dirname "$FIRST_DEB")/commit.txt" 2>/dev/null)" != "$SHA" ]]; then
+    log "NOTE: $FIRST_DEB is missing or was not built at HEAD (its commit.txt); building HEAD for it"
+    FIRST_DEB=""
+  fi
+  if [[ -z "$FIRST_DEB" || "$DIRTY" == 1 ]]; then
+    first="$(clone first)"
+    run_logged "$WORK_DIR/first.log" env "${FIRST_ENV[@]}" "$first/tools/package-linux" "$first/build-linux-package"
+    FIRST_DEB="$(tail -n 1 "$WORK_DIR/first.log")"
+  else
+    log "first build: $FIRST_DEB"
+  fi
+  checksums_match "$(dirname "$FIRST_DEB")" "${FIRST_DEB##*/}"
+  second="$(clone second-at/a/deeper/path)"
+  second_libraries linux-deps
+  run_logged "$WORK_DIR/second.log" env "${SECOND_ENV[@]}" BLASTBOARD_CACHE="$WORK_DIR/cache" \
+    "${SECOND_CLOCK[@]}" "$second/tools/package-linux" "$second/out"
+  second_tarball="$(tail -n 1 "$WORK_DIR/second.log")"
+  same_bytes "${FIRST_DEB##*/}" "$FIRST_DEB" "$second_tarball"
+  checksums_match "$second/out" "${second_tarball##*/}"
+  finish
+  exit 0
+fi
 
 if [[ "$KIND" == deb ]]; then
   if [[ -n "$FIRST_DEB" && "$DIRTY" == 0 ]] &&

@@ -124,6 +124,8 @@ check_match_length() {
   local rate="$1" exact expected count seconds median p99 late
   exact="$(xorg_mode_rate "$rate")"
   [[ "$DESKTOP_KIND" != x11 ]] && exact="$SWAY_RATE"  # sway's custom mode: the rate itself
+  # Xvfb reports no rate: the game paces at its own fallback, the rate given.
+  [[ "$DESKTOP_KIND" == x11 && -z "$XORG_PID" ]] && exact="$rate"
   local variables=()
   [[ "$DESKTOP_KIND" == wayland ]] && variables=(WAYLAND_DEBUG=client)
   start_game "${variables[@]}"
