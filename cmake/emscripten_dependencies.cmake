@@ -22,16 +22,8 @@ add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${BLASTBOARD_W
 
 # Each library is named by its file: SDL2's own package would do for SDL2, but SDL2_image's asks
 # for libpng even when built with the stb decoder alone.
-function(BlastboardWebLibrary Target File)
-  set(Path "${BLASTBOARD_WEB_DEPS}/lib/${File}")
-  if(NOT EXISTS "${Path}")
-    message(FATAL_ERROR "${Path} is missing: run tools/web-deps again")
-  endif()
-  add_library(${Target} STATIC IMPORTED)
-  set_target_properties(${Target} PROPERTIES IMPORTED_LOCATION "${Path}")
-endfunction()
-
-BlastboardWebLibrary(blastboard::SDL2 libSDL2.a)
+include(${CMAKE_CURRENT_LIST_DIR}/static_libraries.cmake)
+BlastboardStaticLibrary(blastboard::SDL2 "${BLASTBOARD_WEB_DEPS}" libSDL2.a tools/web-deps)
 # <SDL.h> as on the desktop: the headers lie in include/SDL2.
 target_include_directories(blastboard::SDL2 INTERFACE
   "${BLASTBOARD_WEB_DEPS}/include" "${BLASTBOARD_WEB_DEPS}/include/SDL2")
@@ -41,13 +33,7 @@ target_include_directories(blastboard::SDL2 INTERFACE
 target_compile_options(blastboard::SDL2 INTERFACE -sUSE_SDL=0)
 target_link_options(blastboard::SDL2 INTERFACE -sUSE_SDL=0)
 
-BlastboardWebLibrary(blastboard::freetype libfreetype.a)
-target_include_directories(blastboard::freetype INTERFACE
-  "${BLASTBOARD_WEB_DEPS}/include/freetype2")
-BlastboardWebLibrary(blastboard::SDL2_image libSDL2_image.a)
-target_link_libraries(blastboard::SDL2_image INTERFACE blastboard::SDL2)
-BlastboardWebLibrary(blastboard::SDL2_ttf libSDL2_ttf.a)
-target_link_libraries(blastboard::SDL2_ttf INTERFACE blastboard::SDL2 blastboard::freetype)
+BlastboardSdlLibraries("${BLASTBOARD_WEB_DEPS}" tools/web-deps blastboard::SDL2)
 
 add_library(platform_deps INTERFACE)
 target_link_libraries(platform_deps INTERFACE

@@ -12,22 +12,9 @@ endif()
 # SDL2's own package: SDL2::SDL2-static, with the libraries SDL needs (libm, libdl, pthreads).
 find_package(SDL2 2.26.5 EXACT REQUIRED CONFIG PATHS "${BLASTBOARD_LINUX_DEPS}" NO_DEFAULT_PATH)
 
-# SDL2_image's package asks for libpng even when built with the stb decoder alone: SDL2_image,
-# SDL2_ttf and FreeType are named here directly, as in the Windows build.
-function(BlastboardTarballLibrary Target File)
-  set(Path "${BLASTBOARD_LINUX_DEPS}/lib/${File}")
-  if(NOT EXISTS "${Path}")
-    message(FATAL_ERROR "${Path} is missing: run tools/linux-deps again")
-  endif()
-  add_library(${Target} STATIC IMPORTED)
-  set_target_properties(${Target} PROPERTIES IMPORTED_LOCATION "${Path}")
-endfunction()
-BlastboardTarballLibrary(blastboard::freetype libfreetype.a)
-target_include_directories(blastboard::freetype INTERFACE "${BLASTBOARD_LINUX_DEPS}/include/freetype2")
-BlastboardTarballLibrary(blastboard::SDL2_image libSDL2_image.a)
-target_link_libraries(blastboard::SDL2_image INTERFACE SDL2::SDL2-static)
-BlastboardTarballLibrary(blastboard::SDL2_ttf libSDL2_ttf.a)
-target_link_libraries(blastboard::SDL2_ttf INTERFACE SDL2::SDL2-static blastboard::freetype)
+# SDL2_image, SDL2_ttf and FreeType named by their files, as in the Windows build.
+include(${CMAKE_CURRENT_LIST_DIR}/static_libraries.cmake)
+BlastboardSdlLibraries("${BLASTBOARD_LINUX_DEPS}" tools/linux-deps SDL2::SDL2-static)
 
 # What the platform layer itself calls: Xlib and XRandR (the window's map, the display's rate)
 # and the Wayland client library (the picture handed to the compositor).

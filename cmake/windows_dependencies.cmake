@@ -22,24 +22,9 @@ add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${BLASTBOARD_W
 # SDL2's own package: SDL2::SDL2-static with the Windows libraries that SDL needs.
 find_package(SDL2 2.26.5 EXACT REQUIRED CONFIG)
 
-# SDL2_image's package asks for libpng even when built with the stb decoder alone, so it does
-# not load: SDL2_image, SDL2_ttf and FreeType are named here directly.
-function(BlastboardStaticLibrary Target File)
-  set(Path "${BLASTBOARD_WINDOWS_DEPS}/lib/${File}")
-  if(NOT EXISTS "${Path}")
-    message(FATAL_ERROR "${Path} is missing: run tools/windows-deps again")
-  endif()
-  add_library(${Target} STATIC IMPORTED)
-  set_target_properties(${Target} PROPERTIES IMPORTED_LOCATION "${Path}")
-endfunction()
-
-BlastboardStaticLibrary(blastboard::freetype libfreetype.a)
-target_include_directories(blastboard::freetype INTERFACE
-  "${BLASTBOARD_WINDOWS_DEPS}/include/freetype2")
-BlastboardStaticLibrary(blastboard::SDL2_image libSDL2_image.a)
-target_link_libraries(blastboard::SDL2_image INTERFACE SDL2::SDL2-static)
-BlastboardStaticLibrary(blastboard::SDL2_ttf libSDL2_ttf.a)
-target_link_libraries(blastboard::SDL2_ttf INTERFACE SDL2::SDL2-static blastboard::freetype)
+# SDL2_image, SDL2_ttf and FreeType named by their files.
+include(${CMAKE_CURRENT_LIST_DIR}/static_libraries.cmake)
+BlastboardSdlLibraries("${BLASTBOARD_WINDOWS_DEPS}" tools/windows-deps SDL2::SDL2-static)
 
 add_library(platform_deps INTERFACE)
 target_link_libraries(platform_deps INTERFACE

@@ -13,22 +13,9 @@ target_link_options(blastboard PRIVATE -O2 -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT
   -sASYNCIFY_STACK_SIZE=65536 -sENVIRONMENT=web -sINITIAL_MEMORY=33554432
   -sALLOW_MEMORY_GROWTH=1 -sINVOKE_RUN=0 -sEXPORTED_RUNTIME_METHODS=ccall)
 
-set(BLASTBOARD_WEB_FONT /usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf)
-set(BLASTBOARD_WEB_FONT_COPYRIGHT /usr/share/doc/fonts-dejavu-core/copyright)
-foreach(File BLASTBOARD_WEB_FONT BLASTBOARD_WEB_FONT_COPYRIGHT)
-  if(NOT EXISTS ${${File}})
-    message(FATAL_ERROR "${${File}} is missing (Debian package fonts-dejavu-core)")
-  endif()
-endforeach()
-set(BLASTBOARD_WEB_IMAGES)
-foreach(Image siro aka ao kasoru sp sp2)
-  list(APPEND BLASTBOARD_WEB_IMAGES ${CMAKE_SOURCE_DIR}/media/${Image}.png)
-endforeach()
+include(${CMAKE_SOURCE_DIR}/cmake/packaging.cmake)
+BlastboardSourceDate()
 
-set(BLASTBOARD_WEB_ICONS)
-foreach(Pixels 48 64 128 256)
-  list(APPEND BLASTBOARD_WEB_ICONS ${CMAKE_SOURCE_DIR}/media/icons/${Pixels}x${Pixels}.png)
-endforeach()
 # The page, its on-screen controls, the manifest that lets it be installed, and the template of
 # its service worker.
 set(BLASTBOARD_WEB_PAGE_FILES ${CMAKE_CURRENT_LIST_DIR}/index.html ${CMAKE_CURRENT_LIST_DIR}/controls.js
@@ -41,31 +28,26 @@ set(BLASTBOARD_WEB_SOURCES ${BLASTBOARD_WEB_PAGE_FILES} ${CMAKE_CURRENT_LIST_DIR
 add_custom_command(TARGET blastboard POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E make_directory ${BLASTBOARD_SITE}/media ${BLASTBOARD_SITE}/icons
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${BLASTBOARD_WEB_PAGE_FILES}
-    ${BLASTBOARD_WEB_FONT} ${BLASTBOARD_SITE}
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${BLASTBOARD_WEB_IMAGES} ${BLASTBOARD_SITE}/media
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${BLASTBOARD_WEB_ICONS} ${BLASTBOARD_SITE}/icons
+    ${BLASTBOARD_PACKAGE_FONT} ${BLASTBOARD_SITE}
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${BLASTBOARD_PACKAGE_IMAGES} ${BLASTBOARD_SITE}/media
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${BLASTBOARD_PACKAGE_ICONS} ${BLASTBOARD_SITE}/icons
   COMMAND ${CMAKE_COMMAND} -DSITE=${BLASTBOARD_SITE} -DTEMPLATE=${CMAKE_CURRENT_LIST_DIR}/sw.js.in
     -P ${CMAKE_CURRENT_LIST_DIR}/make_service_worker.cmake
   VERBATIM)
 set_property(TARGET blastboard APPEND PROPERTY LINK_DEPENDS ${BLASTBOARD_WEB_SOURCES})
 
 set(BLASTBOARD_WEB_ZIP ${CMAKE_BINARY_DIR}/blastboard-${PROJECT_VERSION}-web.zip)
-set(BLASTBOARD_SOURCE_DATE_FILE ${CMAKE_BINARY_DIR}/source-date.txt)
-add_custom_target(source_date
-  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DOUT=${BLASTBOARD_SOURCE_DATE_FILE}
-    -P ${CMAKE_SOURCE_DIR}/cmake/source_date.cmake
-  BYPRODUCTS ${BLASTBOARD_SOURCE_DATE_FILE}
-  VERBATIM)
 add_custom_command(OUTPUT ${BLASTBOARD_WEB_ZIP}
   COMMAND ${CMAKE_COMMAND} -DSITE=${BLASTBOARD_SITE} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
     -DDEPS=${BLASTBOARD_WEB_DEPS} -DVERSION=${PROJECT_VERSION}
-    -DFONT_COPYRIGHT=${BLASTBOARD_WEB_FONT_COPYRIGHT}
+    -DFONT_COPYRIGHT=${BLASTBOARD_PACKAGE_FONT_COPYRIGHT}
     -DSTAGE=${CMAKE_BINARY_DIR}/web-zip -DOUT=${BLASTBOARD_WEB_ZIP}
     -P ${CMAKE_CURRENT_LIST_DIR}/make_web_zip.cmake
-  DEPENDS blastboard source_date ${BLASTBOARD_WEB_IMAGES} ${BLASTBOARD_WEB_ICONS} ${BLASTBOARD_WEB_SOURCES}
-    ${CMAKE_CURRENT_LIST_DIR}/make_web_zip.cmake ${CMAKE_CURRENT_LIST_DIR}/THIRD-PARTY.txt.in
-    ${CMAKE_SOURCE_DIR}/packaging/windows/write_zip.py ${CMAKE_SOURCE_DIR}/LICENSE
-    ${CMAKE_SOURCE_DIR}/cmake/source_date.cmake ${BLASTBOARD_SOURCE_DATE_FILE}
+  DEPENDS blastboard ${BLASTBOARD_SOURCE_DATE_DEPENDS} ${BLASTBOARD_PACKAGE_IMAGES}
+    ${BLASTBOARD_PACKAGE_ICONS} ${BLASTBOARD_WEB_SOURCES}
+    ${CMAKE_CURRENT_LIST_DIR}/make_web_zip.cmake ${CMAKE_SOURCE_DIR}/packaging/package_script.cmake
+    ${CMAKE_CURRENT_LIST_DIR}/THIRD-PARTY.txt.in ${CMAKE_SOURCE_DIR}/packaging/windows/write_zip.py
+    ${CMAKE_SOURCE_DIR}/LICENSE
   COMMENT "Writing ${BLASTBOARD_WEB_ZIP}"
   VERBATIM)
 add_custom_target(web_zip ALL DEPENDS ${BLASTBOARD_WEB_ZIP})

@@ -13,46 +13,33 @@ set_source_files_properties(${CMAKE_BINARY_DIR}/blastboard.rc PROPERTIES
   OBJECT_DEPENDS ${BLASTBOARD_RC_ICON})
 
 # The fixed-pitch face that ships beside the exe, and the licences of what goes into the zip.
-set(BLASTBOARD_ZIP_FONT /usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf)
-set(BLASTBOARD_ZIP_FONT_COPYRIGHT /usr/share/doc/fonts-dejavu-core/copyright)
+include(${CMAKE_SOURCE_DIR}/cmake/packaging.cmake)
+BlastboardSourceDate()
 set(BLASTBOARD_ZIP_MINGW_COPYRIGHT /usr/share/doc/mingw-w64-x86-64-dev/copyright)
-foreach(File BLASTBOARD_ZIP_FONT BLASTBOARD_ZIP_FONT_COPYRIGHT BLASTBOARD_ZIP_MINGW_COPYRIGHT)
-  if(NOT EXISTS ${${File}})
-    message(FATAL_ERROR "${${File}} is missing "
-      "(Debian packages fonts-dejavu-core and mingw-w64-x86-64-dev)")
-  endif()
-endforeach()
+if(NOT EXISTS ${BLASTBOARD_ZIP_MINGW_COPYRIGHT})
+  message(FATAL_ERROR "${BLASTBOARD_ZIP_MINGW_COPYRIGHT} is missing "
+    "(Debian package mingw-w64-x86-64-dev)")
+endif()
 
 set(BLASTBOARD_ZIP ${CMAKE_BINARY_DIR}/blastboard-${PROJECT_VERSION}-win64.zip)
 set(BLASTBOARD_ZIP_INPUTS
   ${CMAKE_SOURCE_DIR}/LICENSE
   ${CMAKE_CURRENT_LIST_DIR}/make_zip.cmake
+  ${CMAKE_SOURCE_DIR}/packaging/package_script.cmake
   ${CMAKE_CURRENT_LIST_DIR}/write_zip.py
   ${CMAKE_CURRENT_LIST_DIR}/THIRD-PARTY.txt.in
   ${BLASTBOARD_WINDOWS_DEPS}/share/blastboard-windows-deps/versions.txt
-  ${BLASTBOARD_ZIP_FONT} ${BLASTBOARD_ZIP_FONT_COPYRIGHT} ${BLASTBOARD_ZIP_MINGW_COPYRIGHT})
-foreach(Image siro aka ao kasoru sp sp2)
-  list(APPEND BLASTBOARD_ZIP_INPUTS ${CMAKE_SOURCE_DIR}/media/${Image}.png)
-endforeach()
-# The zip's time stamp is the source date: a file that changes only with it, checked at every
-# build, makes the zip again after a commit that touched none of the files above.
-set(BLASTBOARD_SOURCE_DATE_FILE ${CMAKE_BINARY_DIR}/source-date.txt)
-add_custom_target(source_date
-  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DOUT=${BLASTBOARD_SOURCE_DATE_FILE}
-    -P ${CMAKE_SOURCE_DIR}/cmake/source_date.cmake
-  BYPRODUCTS ${BLASTBOARD_SOURCE_DATE_FILE}
-  VERBATIM)
-list(APPEND BLASTBOARD_ZIP_INPUTS ${CMAKE_SOURCE_DIR}/cmake/source_date.cmake
-  ${BLASTBOARD_SOURCE_DATE_FILE})
+  ${BLASTBOARD_PACKAGE_FONT} ${BLASTBOARD_PACKAGE_FONT_COPYRIGHT} ${BLASTBOARD_ZIP_MINGW_COPYRIGHT}
+  ${BLASTBOARD_PACKAGE_IMAGES})
 add_custom_command(OUTPUT ${BLASTBOARD_ZIP}
   COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:blastboard> -DSTRIP=${CMAKE_STRIP}
     -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
-    -DDEPS=${BLASTBOARD_WINDOWS_DEPS} -DVERSION=${PROJECT_VERSION} -DFONT=${BLASTBOARD_ZIP_FONT}
-    -DFONT_COPYRIGHT=${BLASTBOARD_ZIP_FONT_COPYRIGHT}
+    -DDEPS=${BLASTBOARD_WINDOWS_DEPS} -DVERSION=${PROJECT_VERSION} -DFONT=${BLASTBOARD_PACKAGE_FONT}
+    -DFONT_COPYRIGHT=${BLASTBOARD_PACKAGE_FONT_COPYRIGHT}
     -DMINGW_COPYRIGHT=${BLASTBOARD_ZIP_MINGW_COPYRIGHT}
     -DSTAGE=${CMAKE_BINARY_DIR}/windows-zip -DOUT=${BLASTBOARD_ZIP}
     -P ${CMAKE_CURRENT_LIST_DIR}/make_zip.cmake
-  DEPENDS blastboard source_date ${BLASTBOARD_ZIP_INPUTS}
+  DEPENDS blastboard ${BLASTBOARD_SOURCE_DATE_DEPENDS} ${BLASTBOARD_ZIP_INPUTS}
   COMMENT "Writing ${BLASTBOARD_ZIP}"
   VERBATIM)
 add_custom_target(windows_zip ALL DEPENDS ${BLASTBOARD_ZIP})

@@ -55,25 +55,6 @@ scenario_libraries() {
   log "libraries: $(xargs -rn1 basename <<<"$mapped" | sed 's/\.so.*//' | sort -u | tr '\n' ' ')"
 }
 
-# Keys, blasts and scores: each player drops and lights a bomb; the blast paints and scores.
-scenario_blasts() {
-  start_match
-  screenshot
-  local zero three
-  zero="$(left_score)"
-  key_tap k
-  wait_for "$WAIT_SECONDS" "player 1's bomb on cell 0,0" letters_are W 1:0,0
-  key_tap l
-  wait_for "$WAIT_SECONDS" "player 1's blast" letters_are W R:0,0 R:1,0 R:0,1
-  three="$(left_score)"
-  [[ "$three" != "$zero" ]] || fail "player 1's score did not change after painting 3 cells"
-  key_tap z
-  key_tap x
-  wait_for "$WAIT_SECONDS" "player 2's blast" letters_are W R:0,0 R:1,0 R:0,1 B:31,21 B:30,21 B:31,20
-  [[ "$(right_score)" == "$three" ]] || fail "player 2's score does not read like player 1's after 3 cells each"
-  log "keys, blasts and scores"
-}
-
 scenario_escape() {
   key_tap Escape
   wait_game_exit

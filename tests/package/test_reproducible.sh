@@ -148,7 +148,8 @@ checksums_match() {
 # second_libraries DEPS: the second build's libraries, in a cache of its own
 # (WORK_DIR/cache/DEPS/<key>): a copy of the cached prefix of the first build when its proof
 # holds, else built again from source, compared file by file with the cached prefix and, when
-# the same, proven (the proof written beside the cache).
+# the same, proven (the proof written beside the cache). build_second then runs with that cache.
+SECOND_CACHE=()
 second_libraries() {
   local deps="$1" shared key scripts why files own
   # The Linux libraries are built in the shared Debian 11 root.
@@ -182,6 +183,7 @@ second_libraries() {
   fi
   flock -u 7
   exec 7>&-
+  SECOND_CACHE=(BLASTBOARD_CACHE="$WORK_DIR/cache")
 }
 
 finish() {
@@ -191,25 +193,59 @@ finish() {
   fi
 }
 
+# built_at_head FILE: FILE, made in REPO itself, is a build of HEAD: the commit.txt beside it
+# names HEAD (the Debian package, the tarball; a missing FILE is none), or, for the zips, whose
+# builds record no commit, the source-date.txt beside it holds HEAD's date (taken on trust when
+# the caller set SOURCE_DATE_EPOCH).
+built_at_head() {
+  local folder
+  folder="$(dirname "$1")"
+  if [[ "$KIND" == deb || "$KIND" == linux ]]; then
+    [[ -f "$1" && "$(cat "$folder/commit.txt" 2>/dev/null)" == "$SHA" ]]
+  else
+    [[ -n "${SOURCE_DATE_EPOCH:-}" ||
+       "$(cat "$folder/source-date.txt" 2>/dev/null)" == "$(git -C "$REPO" log -1 --format=%ct)" ]]
+  fi
+}
+
+# first_given FILE: FILE was given and stands for the first build: the work tree is clean and
+# FILE is a build of HEAD. When it is not, and only its build is to blame, the output says so.
+first_given() {
+  [[ -n "$1" && "$DIRTY" == 0 ]] || return 1
+  if ! built_at_head "$1"; then
+    log "NOTE: $1 is missing or was not built at HEAD (its commit.txt or source-date.txt); building HEAD for it"
+    return 1
+  fi
+  log "first build: $1"
+}
+
+# build_first TOOL FOLDER: HEAD built by tools/TOOL in a clone of its own, into FOLDER there, in
+# the first build's surroundings; the output in WORK_DIR/first.log.
+build_first() {
+  first="$(clone first)"
+  run_logged "$WORK_DIR/first.log" env "${FIRST_ENV[@]}" "$first/tools/$1" "$first/$2"
+}
+
+# build_second TOOL FOLDER [OPTION...]: HEAD built by tools/TOOL in the second clone, into FOLDER
+# there, in the second build's surroundings with the clock ahead (and the libraries of
+# second_libraries, when called); the output in WORK_DIR/second.log.
+build_second() {
+  local tool="$1" folder="$2"
+  shift 2
+  run_logged "$WORK_DIR/second.log" env "${SECOND_ENV[@]}" "${SECOND_CACHE[@]}" \
+    "${SECOND_CLOCK[@]}" "$second/tools/$tool" "$second/$folder" "$@"
+}
+
 # The Linux tarball: as the Debian package's first build, as the web's second.
 if [[ "$KIND" == linux ]]; then
-  if [[ -n "$FIRST_DEB" && "$DIRTY" == 0 ]] &&
-     [[ ! -f "$FIRST_DEB" || "$(cat "$(dirname "$FIRST_DEB")/commit.txt" 2>/dev/null)" != "$SHA" ]]; then
-    log "NOTE: $FIRST_DEB is missing or was not built at HEAD (its commit.txt); building HEAD for it"
-    FIRST_DEB=""
-  fi
-  if [[ -z "$FIRST_DEB" || "$DIRTY" == 1 ]]; then
-    first="$(clone first)"
-    run_logged "$WORK_DIR/first.log" env "${FIRST_ENV[@]}" "$first/tools/package-linux" "$first/build-linux-package"
+  if ! first_given "$FIRST_DEB"; then
+    build_first package-linux build-linux-package
     FIRST_DEB="$(tail -n 1 "$WORK_DIR/first.log")"
-  else
-    log "first build: $FIRST_DEB"
   fi
   checksums_match "$(dirname "$FIRST_DEB")" "${FIRST_DEB##*/}"
   second="$(clone second-at/a/deeper/path)"
   second_libraries linux-deps
-  run_logged "$WORK_DIR/second.log" env "${SECOND_ENV[@]}" BLASTBOARD_CACHE="$WORK_DIR/cache" \
-    "${SECOND_CLOCK[@]}" "$second/tools/package-linux" "$second/out"
+  build_second package-linux out
   second_tarball="$(tail -n 1 "$WORK_DIR/second.log")"
   same_bytes "${FIRST_DEB##*/}" "$FIRST_DEB" "$second_tarball"
   checksums_match "$second/out" "${second_tarball##*/}"
@@ -218,26 +254,16 @@ if [[ "$KIND" == linux ]]; then
 fi
 
 if [[ "$KIND" == deb ]]; then
-  if [[ -n "$FIRST_DEB" && "$DIRTY" == 0 ]] &&
-     [[ ! -f "$FIRST_DEB" || "$(cat "$(dirname "$FIRST_DEB")/commit.txt" 2>/dev/null)" != "$SHA" ]]; then
-    log "NOTE: $FIRST_DEB is missing or was not built at HEAD (its commit.txt); building HEAD for it"
-    FIRST_DEB=""
-  fi
-  if [[ -z "$FIRST_DEB" || "$DIRTY" == 1 ]]; then
-    first="$(clone first)"
-    run_logged "$WORK_DIR/first.log" env "${FIRST_ENV[@]}" "$first/tools/package" "$first/build-package"
-    first_deb="$(tail -n 1 "$WORK_DIR/first.log")"
-  else
-    first_deb="$FIRST_DEB"
-    log "first build: $first_deb"
+  if ! first_given "$FIRST_DEB"; then
+    build_first package build-package
+    FIRST_DEB="$(tail -n 1 "$WORK_DIR/first.log")"
   fi
   second="$(clone second-at/a/deeper/path)"
-  run_logged "$WORK_DIR/second.log" env "${SECOND_ENV[@]}" "${SECOND_CLOCK[@]}" \
-    "$second/tools/package" "$second/other-build"
+  build_second package other-build
   second_deb="$(tail -n 1 "$WORK_DIR/second.log")"
-  [[ "${first_deb##*/}" == "${second_deb##*/}" ]] || fail "the packages are named ${first_deb##*/} and ${second_deb##*/}"
-  same_bytes "${first_deb##*/}" "$first_deb" "$second_deb"
-  checksums_match "$(dirname "$first_deb")" "${first_deb##*/}"
+  [[ "${FIRST_DEB##*/}" == "${second_deb##*/}" ]] || fail "the packages are named ${FIRST_DEB##*/} and ${second_deb##*/}"
+  same_bytes "${FIRST_DEB##*/}" "$FIRST_DEB" "$second_deb"
+  checksums_match "$(dirname "$FIRST_DEB")" "${FIRST_DEB##*/}"
   checksums_match "$second/other-build" "${second_deb##*/}"
   finish
   exit 0
@@ -245,23 +271,14 @@ fi
 
 # The web: as for Windows below, the second build's libraries come from a cache of their own.
 if [[ "$KIND" == web ]]; then
-  if [[ -n "$FIRST_ZIP" && "$DIRTY" == 0 && -z "${SOURCE_DATE_EPOCH:-}" ]] &&
-     [[ "$(cat "$(dirname "$FIRST_ZIP")/source-date.txt" 2>/dev/null)" != "$(git -C "$REPO" log -1 --format=%ct)" ]]; then
-    log "NOTE: $FIRST_ZIP was not built from HEAD (its date is another commit's); building HEAD for it"
-    FIRST_ZIP=""
-  fi
-  if [[ -z "$FIRST_ZIP" || "$DIRTY" == 1 ]]; then
-    first="$(clone first)"
-    run_logged "$WORK_DIR/first.log" env "${FIRST_ENV[@]}" "$first/tools/package-web" "$first/build-web"
+  if ! first_given "$FIRST_ZIP"; then
+    build_first package-web build-web
     FIRST_ZIP="$(tail -n 1 "$WORK_DIR/first.log")"
     checksums_match "$first/build-web" "${FIRST_ZIP##*/}"
-  else
-    log "first build: $FIRST_ZIP"
   fi
   second="$(clone second-at/a/deeper/path)"
   second_libraries web-deps
-  run_logged "$WORK_DIR/second.log" env "${SECOND_ENV[@]}" BLASTBOARD_CACHE="$WORK_DIR/cache" \
-    "${SECOND_CLOCK[@]}" "$second/tools/package-web" "$second/out"
+  build_second package-web out
   second_zip="$(tail -n 1 "$WORK_DIR/second.log")"
   same_bytes "${FIRST_ZIP##*/}" "$FIRST_ZIP" "$second_zip"
   checksums_match "$second/out" "${second_zip##*/}"
@@ -271,26 +288,16 @@ fi
 
 # Windows: the second build's libraries are in a cache of its own; when they are built again (a
 # few minutes), it is with the real clock: apt refuses archive indexes whose dates lie far from it.
-# A build made before the last commit carries the date of an older one: not HEAD's build.
-if [[ -n "$FIRST_ZIP" && "$DIRTY" == 0 && -z "${SOURCE_DATE_EPOCH:-}" ]] &&
-   [[ "$(cat "$(dirname "$FIRST_ZIP")/source-date.txt" 2>/dev/null)" != "$(git -C "$REPO" log -1 --format=%ct)" ]]; then
-  log "NOTE: $FIRST_ZIP was not built from HEAD (its date is another commit's); building HEAD for it"
-  FIRST_ZIP=""
-fi
-if [[ -z "$FIRST_ZIP" || "$DIRTY" == 1 ]]; then
-  first="$(clone first)"
-  run_logged "$WORK_DIR/first.log" env "${FIRST_ENV[@]}" "$first/tools/package-windows" "$first/build-windows"
+if ! first_given "$FIRST_ZIP"; then
+  build_first package-windows build-windows
   FIRST_ZIP="$(tail -n 2 "$WORK_DIR/first.log" | head -n 1)"
   FIRST_SETUP="$(tail -n 1 "$WORK_DIR/first.log")"
   checksums_match "$first/build-windows" "${FIRST_ZIP##*/}" "${FIRST_SETUP##*/}"
-else
-  log "first build: $FIRST_ZIP and $FIRST_SETUP"
 fi
 second="$(clone second-at/a/deeper/path)"
 second_libraries windows-deps
 # The second build leaves out the test programs: the zip and the setup hold none of them.
-run_logged "$WORK_DIR/second.log" env "${SECOND_ENV[@]}" BLASTBOARD_CACHE="$WORK_DIR/cache" \
-  "${SECOND_CLOCK[@]}" "$second/tools/package-windows" "$second/out" -DBLASTBOARD_TESTS=OFF
+build_second package-windows out -DBLASTBOARD_TESTS=OFF
 second_zip="$(tail -n 2 "$WORK_DIR/second.log" | head -n 1)"
 second_setup="$(tail -n 1 "$WORK_DIR/second.log")"
 same_bytes "${FIRST_ZIP##*/}" "$FIRST_ZIP" "$second_zip"

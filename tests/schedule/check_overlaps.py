@@ -7,8 +7,8 @@ stage times (tools/test's stage-times.txt: name, start, length in seconds).
   check_overlaps.py TESTS_JSON STAGE_TIMES TIMING_STAGE_PREFIX LOG...
 
 TESTS_JSON is `ctest --show-only=json-v1` of the run's test folder: each test's labels give its kind
-(counts_time: its verdict rests on wall-clock time; heavy: a browser, Wine or a compiler). Fails,
-naming both, when within one pass a test that counts time ran while a heavy one ran, or when a stage
+(counts_time: its verdict rests on wall-clock time; heavy: a browser, Wine or a compiler). Fails
+when two tests share a name (ctest would have given each the other's kind), and, naming both, when within one pass a test that counts time ran while a heavy one ran, or when a stage
 whose name starts with TIMING_STAGE_PREFIX (a pass of the tests that count time) overlapped a stage
 run beside the others (the package and sanitizer builds: the names ending in "(beside)").
 """
@@ -20,11 +20,19 @@ START = re.compile(r"^\s*Start\s+(\d+): (\S+)\s*$")
 END = re.compile(r"^\s*\d+/\d+ Test\s+#(\d+): (\S+) ")
 
 
+def alike_named(path):
+    """Names that two tests of the run share: ctest sets a property on every test of a name, so
+    each would take the other's labels and fixtures."""
+    with open(path) as f:
+        names = [test["name"] for test in json.load(f)["tests"]]
+    return sorted({name for name in names if names.count(name) > 1})
+
+
 def kinds(path):
     with open(path) as f:
         tests = json.load(f)["tests"]
-    # Keyed by ctest's number of the test (its place in the list, from 1): the Linux, Windows and
-    # browser builds each have a test named rules or package_reproducible, of other kinds.
+    # Keyed by ctest's number of the test (its place in the list, from 1), which the passes'
+    # outputs give too.
     timing, heavy = set(), set()
     for number, test in enumerate(tests, 1):
         labels = []
@@ -77,7 +85,8 @@ def main(argv):
         print(__doc__.strip().splitlines()[3], file=sys.stderr)
         return 2
     timing, heavy = kinds(argv[1])
-    problems = []
+    problems = ["more than one test is named %s: each takes the others' labels and fixtures" % name
+                for name in alike_named(argv[1])]
     for timed, other in stage_overlaps(argv[2], argv[3]):
         problems.append("the stage \"%s\" ran while \"%s\" did" % (timed, other))
     for log in argv[4:]:

@@ -1,4 +1,4 @@
-# board.sh -- what the game draws, read from screenshots: the prompt, the board's cells as letters, the cursors, the scores; and getting into the match.
+# board.sh -- what the game draws, read from screenshots: the prompt, the board's cells as letters, the cursors, the scores; getting into the match, and the blasts scenario the desktops and the Linux tarball share.
 
 # Board geometry, in client pixels.
 BOARD_LEFT=128
@@ -233,4 +233,25 @@ prompt_gone() {
 start_match_any() {
   MATCH_PRESSES=0
   wait_for "$WAIT_SECONDS" "the prompt to give way to the match" prompt_gone
+}
+
+# scenario_blasts: keys, blasts and scores in a match started from the prompt: each player drops
+# and lights a bomb on their start cell; the blast paints and scores. One step of the desktops'
+# and the Linux tarball's scenario lists.
+scenario_blasts() {
+  start_match
+  screenshot
+  local zero three
+  zero="$(left_score)"
+  key_tap k
+  wait_for "$WAIT_SECONDS" "player 1's bomb on cell 0,0" letters_are W 1:0,0
+  key_tap l
+  wait_for "$WAIT_SECONDS" "player 1's blast" letters_are W R:0,0 R:1,0 R:0,1
+  three="$(left_score)"
+  [[ "$three" != "$zero" ]] || fail "player 1's score did not change after painting 3 cells"
+  key_tap z
+  key_tap x
+  wait_for "$WAIT_SECONDS" "player 2's blast" letters_are W R:0,0 R:1,0 R:0,1 B:31,21 B:30,21 B:31,20
+  [[ "$(right_score)" == "$three" ]] || fail "player 2's score does not read like player 1's after 3 cells each"
+  log "keys, blasts and scores"
 }
